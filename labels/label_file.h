@@ -1,0 +1,67 @@
+// The label file YAPPLBL.SYS: a flat run of 128-byte records pairing the full
+// real path of a file or directory with a description and a time stamp.  No
+// header, no index: records are found by reading, never by seeking.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace labels {
+
+constexpr const char* kLabelFileName = "YAPPLBL.SYS";
+constexpr int kRecordSize = 128;
+constexpr int kPathSize = 80;    // 79 characters and a zero byte
+constexpr int kLabelSize = 40;   // 39 characters and a zero byte
+constexpr int kLabelWidth = 39;
+constexpr size_t kBrimloReadBuffer = 10240;
+constexpr size_t kSorvikReadBuffer = 0x4000;
+
+// Byte layout on disk, identical on every host.  The stamp is a signed
+// 32-bit count of seconds since 1970, least significant byte first; use
+// record_stamp / set_record_stamp rather than the bytes.
+struct LabelRecord {
+  char path[kPathSize];
+  char label[kLabelSize];
+  unsigned char stamp[4];
+  unsigned char reserved[4];
+};
+static_assert(sizeof(LabelRecord) == kRecordSize);
+
+int32_t record_stamp(const LabelRecord& record);
+void set_record_stamp(LabelRecord& record, int32_t stamp);
+
+// Opens the label file for reading (binary).  nullptr when it cannot be
+// opened.
+FILE* open_for_reading(const char* path);
+
+// Reads the next whole record into the buffer.  False at the end of the file
+// or when fewer than 128 bytes remain (a trailing piece is never a record).
+bool read_record(FILE* file, LabelRecord& record);
+
+// Told about the lookup's progress: after every record it reads, and when it
+// goes back to the start of the file for its second pass.
+class LookupObserver {
+ public:
+  virtual ~LookupObserver() = default;
+  virtual void record_read(FILE* /*file*/, const LabelRecord& /*record*/) {}
+  virtual void rewound(FILE* /*file*/, const LabelRecord& /*record*/) {}
+};
+
+// Circular lookup: from the current position to the end, then once from the
+// start, comparing whole paths without regard to the case of a to z.  On a
+// hit the record is in the buffer and the file stands just behind it; a miss
+// leaves the file at its end.
+bool lookup_circular(FILE* file, const char* path, LabelRecord& record,
+                     LookupObserver* observer = nullptr);
+
+enum class SetLabelResult { Stored, Failed };
+
+// Update or append: the record whose path equals `path` byte for byte gets
+// the label (cut and padded to 39 characters) and the current time in place;
+// otherwise a record is appended with zero reserved bytes.  The stored path
+// and label come back in `stored`.  Failed when the file can be neither
+// opened for update nor created, or reports a read error while searched.
+SetLabelResult set_label(const char* file_path, const char* path, const char* text,
+                         LabelRecord& stored);
+
+}  // namespace labels

@@ -1,0 +1,29 @@
+// What the host requires of a run: the prompt lines, the fatal errors, the
+// state file and the identification line.
+#pragma once
+
+#include "module/session.h"
+
+namespace brimlo {
+
+constexpr const char* kPromptPrefix = "[Brimlo] ";
+constexpr const char* kIdentification = "Brimlo v1.1.y2 by tarnwick";
+constexpr const char* kInitialPath = "C:\\";
+constexpr const char* kSettingsFile = "USRINFO.DAT";
+
+// "\n%s%s>\n"
+void print_plain_prompt(const char* path);
+// "\n\n%s%s>\n"
+void print_spaced_prompt(const char* path);
+// "\n%s\n%s%s>\n"
+void print_echo_prompt(const char* path);
+
+// Prints "\n[Brimlo]  error.\n<message>" and ends the run with status 0
+// (throws RunEnded).  Numbers 1, 3, 4, 5, 6.
+[[noreturn]] void fatal_error(int number);
+
+// The state file: one line, the current virtual path.
+void save_state(const Session& session, const char* path);  // fatal 3
+void load_state(Session& session);                          // fatal 4
+
+}  // namespace brimlo

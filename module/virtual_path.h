@@ -1,0 +1,32 @@
+// The virtual drives the remote user sees and the rules that keep a user who
+// is not privileged inside them.  A virtual path is "C:\GAMES\" (letter,
+// colon, backslash, directories each with their backslash), at most 69
+// characters; its remainder is what follows the first three characters.
+#pragma once
+
+#include "module/session.h"
+
+namespace brimlo {
+
+// personal_root from PR=: " ~ " when empty, else drive, value, backslash.
+void build_personal_root(Session& session, int current_dos_drive);
+
+bool drive_letter_valid(const Session& session, char letter);
+
+// The real DOS path behind a virtual path, into `out` (kRealPathSize bytes).
+// False when there is none: a letter without a root for a user who is not
+// privileged, or a result that does not fit.
+bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out);
+
+bool path_confined(const Session& session, const char* virtual_path);
+
+// Applies a typed path word to session.virtual_path; false (path unchanged)
+// when the result is refused.
+bool apply_path_argument(Session& session, const char* argument);
+
+// For a virtual path that ends with '\'.
+bool target_exists(const Session& session, const char* virtual_path);
+
+void set_working_directory(const char* real_path);
+
+}  // namespace brimlo

@@ -1,0 +1,10 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
+
+add_library(dos_console STATIC
+  console.cpp
+  posix/console_terminal.cpp
+  posix/console_redirected.cpp
+)
+target_include_directories(dos_console PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(dos_console PUBLIC dos_platform PRIVATE PkgConfig::NCURSESW)

@@ -1,0 +1,100 @@
+// DOS file and directory services on top of the host system.
+//
+// The programs speak DOS paths only: "D:\FILES\GAMES\SPACE.ZIP", relative
+// names, both '\' and '/' as separators.  This header is the one contract
+// between them and the host; platform/posix/ and (later) platform/win32/
+// implement it, chosen by the build.
+//
+// Drives (POSIX): DOS_DRIVES maps letters to host directories, "C=/srv/bbs;
+// D=/srv/files"; without it the table is "C=/".  A letter without an entry is
+// a drive that does not exist and every service on it fails.
+//
+// Bare names (no drive, no separator: "USRINFO.DAT", "YAPPLBL.SYS") always
+// name files in the process's working directory, whatever the current DOS
+// drive and directory are.  Other relative paths are taken from the current
+// directory of the current drive, as DOS does.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// Reads the drive table and sets the current drive and directory from the
+// working directory.  Called once at start by every program; safe to call
+// again (tests do, after changing DOS_DRIVES).
+void init_platform();
+
+// Current drive as a number, A: = 0.
+int current_drive();
+// Selects a drive; false when the drive does not exist.
+bool select_drive(int drive);
+// DOS chdir: the path may carry a drive letter, which names the drive whose
+// current directory changes (it does not select that drive).  False when the
+// directory does not exist or is not a directory.
+bool change_directory(const char* path);
+// Current directory of a drive (0 = A:) in DOS form without the drive,
+// "\" or "\FILES\GAMES"; empty when the drive does not exist.
+std::string current_directory(int drive);
+
+// The host path behind a DOS path: separators folded, "." dropped, ".."
+// never above the drive's root, existing components matched ignoring the case
+// of a to z, missing ones kept as written.  False when the drive does not
+// exist or the path cannot be spelled on the host.
+bool host_path(const char* dos_path, std::string& out);
+
+// DOS get-attributes.  False for a missing entry, a missing drive, a bad name.
+bool get_attributes(const char* path, uint8_t* attributes);
+
+struct DirEntry {
+  std::string name;     // upper-cased (a to z), as DOS returns it
+  uint8_t attributes = 0;
+  uint16_t time = 0;    // DOS time word
+  uint16_t date = 0;    // DOS date word: day 0-4, month 5-8, years since 1980 9-15
+  uint64_t size = 0;
+};
+
+// Find first / find next.  The pattern's last component may hold DOS
+// wildcards.  Entries come in ascending byte order of their upper-cased
+// names.  The search attribute works as on DOS: ordinary files always match,
+// directories only with kAttrDirectory, hidden and system entries never with
+// kAttrDirectory or kAttrArchive alone.
+class DirSearch {
+ public:
+  // False when nothing matches (or the directory cannot be read).
+  bool find_first(const char* pattern, uint8_t search_attributes);
+  // The next entry, or nullptr when the search is exhausted.  find_first
+  // leaves the first entry to be returned by the first call.
+  const DirEntry* find_next();
+
+ private:
+  std::vector<DirEntry> entries_;
+  size_t next_ = 0;
+};
+
+// Opens a file by DOS path with a C stdio mode ("rb", "r+b", "w+b", "wb").
+// The stream then behaves as stdio's: error and end-of-file indicators,
+// setvbuf, fseek.  nullptr on failure.
+FILE* open_file(const char* path, const char* mode);
+
+// Rename within one drive; false between two drive letters, as on DOS.
+bool rename_file(const char* from, const char* to);
+bool delete_file(const char* path);
+
+// DOS date and time words of a host modification time (local time, years
+// clamped to 1980..2107).
+uint16_t dos_date_word(int64_t unix_seconds);
+uint16_t dos_time_word(int64_t unix_seconds);
+
+}  // namespace dos

@@ -1,0 +1,44 @@
+// DOS text mode on both sides of the program.
+//
+// Out: every '\n' leaves as CR LF; nothing else is translated, so code page
+// 437 bytes pass through as bytes.  In: CR bytes are dropped and a Ctrl-Z
+// (0x1A) ends the file, so files with LF-only line ends read the same.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace dos {
+
+// Standard output of the program in text mode.  Buffered; flush_output
+// writes out what is pending (before a child program starts, at the end).
+void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void out_vprintf(const char* format, va_list args);
+void out_write(const char* bytes, size_t length);
+void flush_output();
+
+// A text file opened by DOS path.  Mode "r" or "w".
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+
+  bool open(const char* path, const char* mode);
+  bool is_open() const { return file_ != nullptr; }
+  // fgets in text mode: at most size - 1 characters, the line end ('\n')
+  // kept when it fits, CR dropped, nothing after a Ctrl-Z.  nullptr at the
+  // end of the file.
+  char* read_line(char* buffer, int size);
+  int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // False when a write or the close failed.
+  bool close();
+
+ private:
+  FILE* file_ = nullptr;
+  bool ended_ = false;   // a Ctrl-Z was met
+  bool failed_ = false;  // a write failed
+};
+
+}  // namespace dos
