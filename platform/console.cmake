@@ -3,6 +3,10 @@ pkg_check_modules(NCURSESW REQUIRED IMPORTED_TARGET ncursesw)
 
 add_library(dos_console STATIC
   console.cpp
+  cp437.cpp
+  xterm_keys.cpp
+  console_script.cpp
+  posix/terminal_restore.cpp
   posix/console_terminal.cpp
   posix/console_redirected.cpp
 )

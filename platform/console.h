@@ -112,7 +112,9 @@ class Backend {
 };
 
 // The back ends of this platform.  The terminal one gives nullptr when the
-// terminal cannot be set up.
+// terminal cannot be set up.  terminal_attached: standard input and standard
+// output are both a terminal.
+bool terminal_attached();
 std::unique_ptr<Backend> make_terminal_backend();
 std::unique_ptr<Backend> make_redirected_backend(int input_fd, int output_fd);
 
