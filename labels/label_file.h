@@ -39,7 +39,9 @@ FILE* open_for_reading(const char* path);
 bool read_record(FILE* file, LabelRecord& record);
 
 // Told about the lookup's progress: after every record it reads, and when it
-// goes back to the start of the file for its second pass.
+// goes back to the start of the file for its second pass (the stream's
+// indicators are then already cleared; the buffer holds the last record
+// read, if any).  A reader that must stop on a read error may throw here.
 class LookupObserver {
  public:
   virtual ~LookupObserver() = default;
@@ -60,7 +62,11 @@ enum class SetLabelResult { Stored, Failed };
 // the label (cut and padded to 39 characters) and the current time in place;
 // otherwise a record is appended with zero reserved bytes.  The stored path
 // and label come back in `stored`.  Failed when the file can be neither
-// opened for update nor created, or reports a read error while searched.
+// opened for update nor created, reports a read error while searched, or the
+// record cannot be written; also for a path of 80 characters or more, which
+// no record can hold.  A damaged file whose length is no multiple of 128
+// gets its new record at the last whole-record boundary.  The file is opened
+// and closed within the call.
 SetLabelResult set_label(const char* file_path, const char* path, const char* text,
                          LabelRecord& stored);
 
