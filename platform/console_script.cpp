@@ -46,6 +46,7 @@ bool ScriptBackend::key_waiting() {
 int ScriptBackend::read_key() {
   while (!script_.empty() && script_.front() == kIdle) script_.pop_front();
   if (script_.empty()) throw ScriptRanDry();
+  if (on_read_key) on_read_key();
   int k = script_.front();
   script_.pop_front();
   return k;

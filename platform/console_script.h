@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +43,8 @@ class ScriptBackend : public Backend {
   int idle_polls = 0;        // key_waiting calls that answered false
   std::vector<CursorShape> shapes;  // cursor shape at each change seen by present
   bool shut_down = false;
+  // Called before each key is handed out, to look at the screen mid-run.
+  std::function<void()> on_read_key;
 
   void present(const Screen& screen) override;
   bool key_waiting() override;
