@@ -1,1 +1,198 @@
-// to be written
+// NEWS and FIND: one pass over the label file, every qualifying file shown
+// under the virtual directory in which this user sees it.
+#include <cinttypes>
+#include <cstring>
+#include <string>
+
+#include "labels/label_file.h"
+#include "module/commands.h"
+#include "module/host_contract.h"
+#include "platform/dos_files.h"
+#include "platform/system_services.h"
+#include "platform/text_file.h"
+
+namespace brimlo {
+
+namespace {
+
+constexpr int kHitLimit = 100;  // the scan stops once the count is above it
+constexpr int32_t kSecondsPerDay = 86400;
+constexpr int kVirtualDirectorySize = 2 + labels::kPathSize;
+
+char g_read_buffer[labels::kBrimloReadBuffer];
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct ScanQuery {
+  bool find_mode = false;
+  bool label_search = false;
+  const char* key = nullptr;  // upper case, for FIND
+  int32_t cutoff = 0;         // for NEWS
+};
+
+// Whether `root` begins `path` over its whole length, a to z in either case.
+bool root_begins(const char* root, const char* path, size_t& root_length) {
+  size_t i = 0;
+  for (; root[i] != '\0'; ++i)
+    if (fold(root[i]) != fold(path[i])) return false;  // path's zero ends it too
+  root_length = i;
+  return i > 0;
+}
+
+// The reverse mapping: the first drive slot whose root begins the path, then
+// the personal root.  False for a path outside the user's areas.
+bool map_to_drive(const Session& session, const char* path, char* drive_text, size_t& root_length) {
+  int slots = session.settings.drive_count;
+  if (slots > kDriveSlots) slots = kDriveSlots;
+  for (int slot = 0; slot < slots; ++slot) {
+    if (root_begins(session.settings.drive_roots[slot], path, root_length)) {
+      drive_text[0] = static_cast<char>('C' + slot);
+      drive_text[1] = ':';
+      return true;
+    }
+  }
+  if (root_begins(session.personal_root, path, root_length)) {
+    drive_text[0] = 'P';
+    drive_text[1] = ':';
+    return true;
+  }
+  return false;
+}
+
+bool contains_key(const char* text, size_t length, const char* key) {
+  char folded[labels::kPathSize + 1];
+  for (size_t i = 0; i < length; ++i) folded[i] = fold(text[i]);
+  folded[length] = '\0';
+  return std::strstr(folded, key) != nullptr;
+}
+
+void hit_scan(const Session& session, const ScanQuery& query) {
+  int hits = 0;
+  FILE* file = labels::open_for_reading(labels::kLabelFileName);
+  if (file) {
+    std::setvbuf(file, g_read_buffer, _IOFBF, sizeof g_read_buffer);
+    labels::LabelRecord record;
+    char previous_directory[kVirtualDirectorySize] = "";
+    char virtual_directory[kVirtualDirectorySize];
+    char file_name[labels::kPathSize];
+    dos::DirSearch search;
+
+    while (labels::read_record(file, record)) {
+      if (std::ferror(file)) fatal_error(5);
+      // Everything that needs only the record comes before the first file
+      // system call; the output is the same and a FIND over a large file
+      // then asks the disk about its hits alone.
+      if (!query.find_mode && labels::record_stamp(record) < query.cutoff) continue;
+      const char* path = record.path;
+      size_t path_length = strnlen(path, labels::kPathSize);
+      // No zero byte: a damaged record, no path.  Wildcards: no DOS file.
+      if (path_length == labels::kPathSize || std::strpbrk(path, "*?")) continue;
+
+      size_t root_length = 0;
+      if (!map_to_drive(session, path, virtual_directory, root_length)) continue;
+      const char* tail = path + root_length - 1;
+      const char* final_name = std::strrchr(tail, '\\');
+      final_name = final_name ? final_name + 1 : tail;
+      const char* extension = std::strrchr(final_name, '.');
+      const char* name_end = extension ? extension : path + path_length;
+
+      if (query.find_mode) {
+        bool match = query.label_search
+                         ? contains_key(record.label, strnlen(record.label, labels::kLabelSize), query.key)
+                         : contains_key(final_name, static_cast<size_t>(name_end - final_name), query.key);
+        if (!match) continue;
+      }
+
+      uint8_t attributes = 0;
+      if (!dos::get_attributes(path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
+      // The file's own entry for its size and date; hidden and read-only
+      // files have theirs too.
+      const dos::DirEntry* entry = nullptr;
+      if (search.find_first(path, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrReadOnly | dos::kAttrArchive))
+        entry = search.find_next();
+      if (!entry) continue;
+
+      size_t directory_length = static_cast<size_t>(final_name - tail);
+      std::memcpy(virtual_directory + 2, tail, directory_length);
+      virtual_directory[2 + directory_length] = '\0';
+      std::memcpy(file_name, final_name, static_cast<size_t>(path + path_length - final_name) + 1);
+
+      if (std::strcmp(virtual_directory, previous_directory) != 0) {
+        dos::out_printf("\n\n%s\n   %-12s", virtual_directory, file_name);
+        std::memcpy(previous_directory, virtual_directory, sizeof previous_directory);
+      } else {
+        dos::out_printf("\n   %-12s", file_name);
+      }
+      unsigned day = entry->date & 0x1F;
+      unsigned month = (entry->date >> 5) & 0x0F;
+      unsigned year = ((entry->date >> 9) + 80) % 100;
+      // Sizes in full: a file of 2 GiB or more is no negative number.
+      dos::out_printf("  %7" PRIu64 "  %02u-%02u-%u  %-40.40s", entry->size, day, month, year, record.label);
+      if (++hits > kHitLimit) break;
+    }
+    // A read that fails ends the loop as the end of the file does; it must
+    // not read as "nothing found".
+    if (std::ferror(file)) fatal_error(5);
+    std::fclose(file);
+  }
+  if (hits == 0) dos::out_printf("\nNo files\n");
+}
+
+// The decimal reading of DOS: white space, a sign, digits up to the first
+// other character; only the low 16 bits of the number count.
+int16_t read_day_count(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + static_cast<uint32_t>(*text - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+bool equals_ignoring_case(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (fold(*a) != fold(*b)) return false;
+  return *a == *b;
+}
+
+}  // namespace
+
+ExitStatus news_files(Session& session, Arguments args) {
+  int16_t days = args.at(0) ? read_day_count(args.at(0)) : 0;
+  if (days >= 0 && days <= 30) {
+    ScanQuery query;
+    if (days > 0) {
+      // Signed 32-bit arithmetic, as the stamps are compared.
+      uint32_t now = static_cast<uint32_t>(dos::clock_seconds());
+      query.cutoff = static_cast<int32_t>(now - static_cast<uint32_t>(days * kSecondsPerDay));
+    }
+    hit_scan(session, query);
+  } else {
+    dos::out_printf("\nMax day 1 to 30 to cek\n");
+  }
+  print_spaced_prompt(session.virtual_path);
+  return ExitStatus::Continue;
+}
+
+ExitStatus find_files(Session& session, Arguments args) {
+  const char* word = args.at(0);
+  if (!word) {
+    dos::out_printf("\nFind search key  if /L find label\n\n");
+  } else if (std::strlen(word) <= 2) {
+    dos::out_printf("\nLeast 3 character from search key\n\n");
+  } else {
+    // Kept whole however long: a long key can still match inside a label.
+    std::string key(word);
+    for (char& c : key) c = fold(c);
+    ScanQuery query;
+    query.find_mode = true;
+    query.label_search = args.at(1) && equals_ignoring_case(args.at(1), "/L");
+    query.key = key.c_str();
+    hit_scan(session, query);
+  }
+  print_spaced_prompt(session.virtual_path);
+  return ExitStatus::Continue;
+}
+
+}  // namespace brimlo

@@ -1,1 +1,88 @@
-// to be written
+// LABEL: a privileged user sets the description of every entry that a name,
+// pattern or path matches.
+#include <cstring>
+
+#include "labels/label_file.h"
+#include "module/commands.h"
+#include "module/host_contract.h"
+#include "module/search_pattern.h"
+#include "module/virtual_path.h"
+#include "platform/dos_files.h"
+#include "platform/text_file.h"
+
+namespace brimlo {
+
+namespace {
+
+constexpr const char* kUsage = "\nUse: LABEL filename  Your label\n";
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The label words, each followed by one blank.  Only the first 39
+// characters are ever stored, so the rest need not be kept.
+void join_label_words(Arguments args, char (&text)[labels::kLabelSize]) {
+  size_t length = 0;
+  for (int i = 1; i < args.count && length < labels::kLabelWidth; ++i) {
+    for (const char* c = args.at(i); *c && length < labels::kLabelWidth; ++c) text[length++] = *c;
+    if (length < labels::kLabelWidth) text[length++] = ' ';
+  }
+  text[length] = '\0';
+}
+
+int label_entries(const char* pattern_path, const char* text) {
+  SearchPattern search;
+  if (!build_search_pattern(pattern_path, search)) return 0;
+  int labelled = 0;
+  char entry_path[labels::kPathSize];
+  labels::LabelRecord stored;
+  dos::DirSearch directory;
+  if (!directory.find_first(search.pattern, dos::kAttrDirectory)) return 0;
+  while (const dos::DirEntry* entry = directory.find_next()) {
+    if (entry->name[0] == '.') continue;
+    // A path that no record can hold is not labelled rather than cut into
+    // the path of some other entry.
+    if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
+    std::memcpy(entry_path, search.prefix, search.prefix_length);
+    std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
+    uint8_t attributes = 0;
+    if (!dos::get_attributes(entry_path, &attributes)) continue;
+    // One open, update and close per entry: what is reported stays done.
+    if (labels::set_label(labels::kLabelFileName, entry_path, text, stored) != labels::SetLabelResult::Stored)
+      fatal_error(6);
+    dos::out_printf("\nSet file: %s\nto label: %s\n", stored.path, stored.label);
+    ++labelled;
+  }
+  return labelled;
+}
+
+}  // namespace
+
+ExitStatus label_files(Session& session, Arguments args) {
+  char previous[kVirtualPathSize];
+  std::memcpy(previous, session.virtual_path, sizeof previous);
+
+  if (!session.settings.privileged) {
+    // Not a command for this user: answered as a word that names nothing.
+    dos::out_printf("\nInvalid command: %s\nType ? for available command\n%s%s>\n", "LABEL", kPromptPrefix,
+                    session.virtual_path);
+    return ExitStatus::Continue;
+  }
+
+  if (args.count < 2 || !apply_path_argument(session, args.at(0))) {
+    dos::out_printf("%s", kUsage);
+  } else {
+    // A privileged user's virtual path is a real path; P: here is the real
+    // drive P:, not the personal directory.
+    char pattern[kVirtualPathSize];
+    size_t i = 0;
+    for (; session.virtual_path[i] != '\0'; ++i) pattern[i] = fold(session.virtual_path[i]);
+    pattern[i] = '\0';
+    char text[labels::kLabelSize];
+    join_label_words(args, text);
+    if (label_entries(pattern, text) == 0) dos::out_printf("%s", kUsage);
+  }
+  print_plain_prompt(previous);
+  return ExitStatus::Continue;
+}
+
+}  // namespace brimlo

@@ -1,1 +1,94 @@
-// to be written
+// LIST: one directory of the file area with sizes, dates and labels.
+#include <cinttypes>
+#include <cstring>
+
+#include "labels/label_file.h"
+#include "module/commands.h"
+#include "module/host_contract.h"
+#include "module/search_pattern.h"
+#include "module/virtual_path.h"
+#include "platform/dos_files.h"
+#include "platform/text_file.h"
+
+namespace brimlo {
+
+namespace {
+
+// The reading buffer: a directory listing reads the label file about once,
+// so it is read in large pieces.
+char g_read_buffer[labels::kBrimloReadBuffer];
+
+// A record read with the error indicator set ends the run at once.
+class StopOnReadError : public labels::LookupObserver {
+ public:
+  void record_read(FILE* file, const labels::LabelRecord&) override {
+    if (std::ferror(file)) fatal_error(5);
+  }
+};
+
+void print_entry(const dos::DirEntry& entry) {
+  unsigned day = entry.date & 0x1F;
+  unsigned month = (entry.date >> 5) & 0x0F;
+  unsigned year = ((entry.date >> 9) + 80) % 100;
+  if (entry.attributes & dos::kAttrDirectory)
+    dos::out_printf("\n%-14s   <DIR> %02u/%02u/%02u ", entry.name.c_str(), day, month, year);
+  else  // sizes in full: a file of 2 GiB or more is no negative number
+    dos::out_printf("\n%-14s %7" PRIu64 " %02u/%02u/%02u ", entry.name.c_str(), entry.size, day, month, year);
+}
+
+void list_real_path(const char* real_path) {
+  int entries = 0;
+  FILE* file = labels::open_for_reading(labels::kLabelFileName);
+  SearchPattern search;
+  if (file && build_search_pattern(real_path, search)) {
+    std::setvbuf(file, g_read_buffer, _IOFBF, sizeof g_read_buffer);
+    labels::LabelRecord record;
+    StopOnReadError stop_on_error;
+    // Room for the prefix and any name the host may give; only entry paths
+    // that a record can hold are looked up.
+    char entry_path[kPatternSize + 256];
+    dos::DirSearch directory;
+    if (directory.find_first(search.pattern, dos::kAttrDirectory)) {
+      while (const dos::DirEntry* entry = directory.find_next()) {
+        if ((entry->attributes & dos::kAttrDirectory) && entry->name[0] == '.') continue;
+        print_entry(*entry);
+        ++entries;
+        if (search.prefix_length + entry->name.size() >= static_cast<size_t>(labels::kPathSize) ||
+            entry->name.size() >= 256)
+          continue;
+        std::memcpy(entry_path, search.prefix, search.prefix_length);
+        std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
+        if (labels::lookup_circular(file, entry_path, record, &stop_on_error))
+          dos::out_printf("%.40s", record.label);
+        if (std::ferror(file)) {
+          dos::out_printf("\nError reading YAPPLBL.SYS\n");
+          std::fclose(file);
+          throw RunEnded{ExitStatus::BbsPrompt};
+        }
+      }
+    }
+  }
+  if (entries == 0) dos::out_printf("No files\n");
+  if (file) std::fclose(file);
+}
+
+}  // namespace
+
+ExitStatus list_files(Session& session, Arguments args) {
+  char previous[kVirtualPathSize];
+  std::memcpy(previous, session.virtual_path, sizeof previous);
+
+  if (!args.at(0) || apply_path_argument(session, args.at(0))) {
+    char real_path[kRealPathSize];
+    // A path that maps to no root lists nothing, never the module's own
+    // working directory.
+    if (resolve_virtual_path(session, session.virtual_path, real_path))
+      list_real_path(real_path);
+    else
+      dos::out_printf("No files\n");
+  }
+  print_spaced_prompt(previous);
+  return ExitStatus::Continue;
+}
+
+}  // namespace brimlo

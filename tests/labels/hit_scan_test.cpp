@@ -1,0 +1,193 @@
+// NEWS and FIND end to end: one pass over the label file, hits shown under
+// the virtual directory in which this user sees them.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "tests/labels/area_station.h"
+#include "tests/labels/label_bytes.h"
+
+namespace {
+
+using area::AreaStation;
+using label_bytes::record;
+using station::crlf;
+
+constexpr int32_t kDay = 86400;
+
+// Slots: C: D:\FILES\, D: E:\PUB\, E: D:\FILES\NEWS\ (inside slot 0, so
+// slot 0 wins); P: C:\USERS\ABC\.
+const char* kSettings = "US=D:\\FILES\\ E:\\PUB\\ D:\\FILES\\NEWS\\\nPR=C:\\USERS\\ABC\nSY=0\n";
+
+std::string pad40(const std::string& label) { return label + std::string(40 - label.size(), ' '); }
+
+void lay_out(AreaStation& st) {
+  int32_t now = static_cast<int32_t>(std::time(nullptr));
+  st.file("d/FILES/GAMES/SPACE.ZIP", 1234, area::k2005_03_07);
+  st.file("d/FILES/GAMES/ZIPTOOL.EXE", 10000000, area::k1999_01_02);
+  st.file("d/FILES/GAMES/GAME.ZIP", 3221225472ull, area::k2013_01_02);
+  st.file("e/PUB/README.TXT", 5, area::k2000_06_15);
+  st.file("c/USERS/ABC/DOCS/A.TXT", 9, area::k1995_12_31);
+  st.file("d/FILES/NEWS/N.TXT", 1, area::k2005_03_07);
+  st.file("d/OTHER/X.ZIP", 1, area::k2005_03_07);
+  st.labels(record("D:\\FILES\\GAMES\\SPACE.ZIP", "Space game", now - 2 * kDay) +
+            record("D:\\FILES\\GAMES", "Games directory", now) +
+            record("D:\\FILES\\GAMES\\ZIPTOOL.EXE", "Multiband-packet-radio-tool", now - 30 * kDay + 120) +
+            record("E:\\PUB\\README.TXT", "Read me first", now - 30 * kDay - 120) +
+            record("D:\\FILES\\GAMES\\GAME.ZIP", "Another game", now - 100 * kDay) +
+            record("D:\\OTHER\\X.ZIP", "outside the areas", now) +
+            record("D:\\FILES\\GONE.ZIP", "deleted since", now) +
+            // The roots match in any letter case; the tail is shown as stored.
+            record("c:\\users\\abc\\docs\\A.TXT", "RADIO notes", now - 60) +
+            record("D:\\FILES\\NEWS\\N.TXT", "News", now - 3 * kDay + 600) + std::string(44, 'x'));
+}
+
+std::vector<std::string> hit_names(const std::string& out) { return area::captures(out, "\r\n   (\\S+)"); }
+
+TEST(News, ReportsEveryExistingFileUnderItsVirtualDirectory) {
+  AreaStation st(kSettings);
+  lay_out(st);
+  station::RunResult r = st.command({"NEWS"});
+  std::string expected = "\n\nC:\\GAMES\\\n   SPACE.ZIP        1234  07-03-5  " + pad40("Space game") +
+                         "\n   ZIPTOOL.EXE   10000000  02-01-99  " + pad40("Multiband-packet-radio-tool") +
+                         "\n\nD:\\\n   README.TXT          5  15-06-0  " + pad40("Read me first") +
+                         "\n\nC:\\GAMES\\\n   GAME.ZIP      3221225472  02-01-13  " + pad40("Another game") +
+                         "\n\nP:\\docs\\\n   A.TXT               9  31-12-95  " + pad40("RADIO notes") +
+                         "\n\nC:\\NEWS\\\n   N.TXT               1  07-03-5  " + pad40("News") +
+                         area::spaced_prompt("C:\\");
+  EXPECT_EQ(r.out, crlf(expected));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(News, DayCount) {
+  const std::vector<std::string> all = {"SPACE.ZIP", "ZIPTOOL.EXE", "README.TXT", "GAME.ZIP", "A.TXT", "N.TXT"};
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {{"NEWS"}, all},
+      {{"NEWS", "0"}, all},
+      {{"new", "radio"}, all},  // no number reads as 0
+      {{"NEWSLETTER"}, all},
+      {{"NEWS", "30"}, {"SPACE.ZIP", "ZIPTOOL.EXE", "A.TXT", "N.TXT"}},
+      {{"NEWS", "3"}, {"SPACE.ZIP", "A.TXT", "N.TXT"}},
+      {{"NEWS", " +1days"}, {"A.TXT"}},
+      {{"NEWS", "65537"}, {"A.TXT"}},  // the low 16 bits: 1
+  };
+  AreaStation st(kSettings);
+  lay_out(st);
+  for (const Case& c : cases) {
+    station::RunResult r = st.command(c.words);
+    EXPECT_EQ(hit_names(r.out), c.hits) << c.words.back();
+    EXPECT_EQ(r.status, 1);
+  }
+  for (const char* days : {"31", "-2", "-1", "65567"}) {
+    station::RunResult r = st.command({"NEWS", days});
+    EXPECT_EQ(r.out, crlf("\nMax day 1 to 30 to cek\n" + area::spaced_prompt("C:\\"))) << days;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(Find, SearchesNamesWithoutExtensionOrLabels) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {{"FIND", "ZIP"}, {"ZIPTOOL.EXE"}},
+      {{"find", "zip"}, {"ZIPTOOL.EXE"}},
+      {{"FIND", "txt"}, {}},
+      {{"FIND", "GAME"}, {"GAME.ZIP"}},
+      {{"FIND", "radio", "/L"}, {"ZIPTOOL.EXE", "A.TXT"}},
+      {{"FIND", "RADIO", "/l"}, {"ZIPTOOL.EXE", "A.TXT"}},
+      {{"FIND", "radio", "/X"}, {}},
+      {{"FIND", "band-packet-radio", "/L"}, {"ZIPTOOL.EXE"}},  // over 16: kept whole
+      {{"FIND", "band-packet-radiX", "/L"}, {}},
+      {{"FIND", "side the areas", "/L"}, {}},
+  };
+  AreaStation st(kSettings);
+  lay_out(st);
+  for (const Case& c : cases) {
+    station::RunResult r = st.command(c.words);
+    EXPECT_EQ(hit_names(r.out), c.hits) << c.words[1];
+    if (c.hits.empty()) {
+      EXPECT_EQ(r.out, crlf("\nNo files\n" + area::spaced_prompt("C:\\"))) << c.words[1];
+    }
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(Find, KeyMessages) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string reply;
+  } cases[] = {
+      {{"FIND"}, "\nFind search key  if /L find label\n\n"},
+      {{"FIND", "AB"}, "\nLeast 3 character from search key\n\n"},
+      {{"FIND", "ab", "/L"}, "\nLeast 3 character from search key\n\n"},
+  };
+  AreaStation st(kSettings, "C:\\GAMES\\");
+  lay_out(st);
+  for (const Case& c : cases) {
+    station::RunResult r = st.command(c.words);
+    EXPECT_EQ(r.out, crlf(c.reply + area::spaced_prompt("C:\\GAMES\\")));
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(News, OnlyTheUsersAreas) {
+  struct Case {
+    const char* settings;
+    std::string out;
+  } cases[] = {
+      {"PR=C:\\USERS\\ABC\n", "\n\nP:\\docs\\\n   A.TXT               9  31-12-95  " + pad40("RADIO notes")},
+      {"SY=2\n", "\nNo files\n"},  // no roots, personal root " ~ "
+  };
+  for (const Case& c : cases) {
+    AreaStation st(c.settings);
+    lay_out(st);
+    station::RunResult r = st.command({"NEWS"});
+    EXPECT_EQ(r.out, crlf(c.out + area::spaced_prompt("C:\\"))) << c.settings;
+  }
+}
+
+TEST(News, StopsAfter101Hits) {
+  AreaStation st("US=D:\\FILES\\\n");
+  std::string records;
+  for (int i = 0; i < 102; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", i);
+    st.file(std::string("d/FILES/MANY/") + name, 1, area::k2005_03_07);
+    records += record(std::string("D:\\FILES\\MANY\\") + name, "many", 0);
+  }
+  st.labels(records);
+  station::RunResult r = st.command({"NEWS"});
+  std::vector<std::string> names = hit_names(r.out);
+  ASSERT_EQ(names.size(), 101u);
+  EXPECT_EQ(names.back(), "F100.TXT");
+  EXPECT_EQ(area::captures(r.out, "\r\n\r\n(C:.*)\r\n").size(), 1u);  // one heading
+  EXPECT_TRUE(r.out.ends_with(crlf(pad40("many") + area::spaced_prompt("C:\\"))));
+}
+
+TEST(News, LabelFileMissingOrUnreadable) {
+  AreaStation st(kSettings);
+  lay_out(st);
+  st.remove("pg/YAPPLBL.SYS");
+  station::RunResult r = st.command({"NEWS"});
+  EXPECT_EQ(r.out, crlf("\nNo files\n" + area::spaced_prompt("C:\\")));
+  EXPECT_EQ(r.status, 1);
+
+  st.make_dir("pg/YAPPLBL.SYS");  // a directory does not open as a file
+  r = st.command({"FIND", "ZIP"});
+  EXPECT_EQ(r.out, crlf("\nNo files\n" + area::spaced_prompt("C:\\")));
+
+  // Opens, but the first read fails: no "No files" as if nothing was found.
+  st.remove("pg/YAPPLBL.SYS");
+  area::link_unreadable_label_file(st);
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"NEWS"}, {"FIND", "ZIP"}}) {
+    r = st.command(words);
+    EXPECT_EQ(r.out, crlf(area::fatal("5:Unable to read YAPPLBL.SYS"))) << words[0];
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+}  // namespace
