@@ -1,0 +1,98 @@
+#include "host/command_line.h"
+
+#include <array>
+
+#include "host/cp437.h"
+
+namespace host {
+
+const char* const kCallsignRule =
+    "a callsign is 1 to 6 letters and digits, optionally followed by -SSID (0 to 15)";
+
+namespace {
+
+bool is_letter_or_digit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// DOS opens these names as devices in every directory: a state file called
+// CON would write the user's path to the screen.
+bool is_device_name(std::string_view base) {
+  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
+  std::string name;
+  for (char c : base) name += upper(c);
+  for (auto device : kPlain)
+    if (name == device) return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
+         name[3] <= '9';
+}
+
+}  // namespace
+
+bool callsign_valid(std::string_view callsign) {
+  size_t dash = callsign.find('-');
+  std::string_view base = callsign.substr(0, dash);
+  if (base.empty() || base.size() > 6) return false;
+  for (char c : base)
+    if (!is_letter_or_digit(c)) return false;
+  if (is_device_name(base)) return false;
+  if (dash == std::string_view::npos) return true;
+  std::string_view ssid = callsign.substr(dash + 1);
+  if (ssid.empty() || ssid.size() > 2) return false;
+  int value = 0;
+  for (char c : ssid) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 15 && !(ssid.size() == 2 && ssid[0] == '0');
+}
+
+size_t command_tail_length(const std::vector<std::string>& arguments) {
+  size_t length = 0;
+  for (const auto& a : arguments) length += 1 + a.size();
+  return length;
+}
+
+CheckedLine check_command_line(std::string_view typed, size_t full_length, bool truncated,
+                               std::string_view callsign, std::string_view flag) {
+  CheckedLine line;
+  const size_t fixed = 2 + callsign.size() + flag.size();
+  const auto too_long = [&](size_t tail) {
+    line.refusal = "line too long: the module's command line would be " + std::to_string(tail) +
+                   " characters, and only " + std::to_string(kCommandTailLimit) + " fit (" +
+                   std::to_string(kCommandTailLimit - fixed - 1) + " for what you type)";
+  };
+  if (truncated) {
+    too_long(fixed + 1 + full_length);
+    return line;
+  }
+
+  std::string bytes;
+  if (!utf8_to_cp437(typed, bytes, line.refusal)) return line;
+  if (bytes.find('"') != std::string::npos) {
+    line.refusal = "a double quote cannot be passed to the file area";
+    return line;
+  }
+
+  std::string word;
+  for (char c : bytes + ' ') {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) line.words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  size_t tail = fixed + command_tail_length(line.words);
+  if (tail > kCommandTailLimit) {
+    too_long(tail);
+    line.words.clear();
+    return line;
+  }
+  line.accepted = true;
+  return line;
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// What the host may pass to the module.  The module's arguments travel in
+// the DOS command tail: at most 127 characters, words separated by blanks,
+// no double quotes (the module's start-up code would take them as quoting and
+// hand it other words than the user typed), no control characters.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+constexpr size_t kCommandTailLimit = 127;
+// Input lines are kept up to this many bytes; anything longer is refused
+// whole, never cut into a shorter command.
+constexpr size_t kInputLineLimit = 4096;
+
+// A callsign is also the module's state file name, a bare DOS name in the PG
+// directory: 1 to 6 letters and digits, optionally "-SSID" with SSID 0 to 15,
+// and none of the DOS device names (CON, NUL, COM1, ...).
+bool callsign_valid(std::string_view callsign);
+extern const char* const kCallsignRule;
+
+struct CheckedLine {
+  bool accepted = false;
+  std::vector<std::string> words;  // code page 437 bytes, as the module gets them
+  std::string refusal;             // why the line was not sent
+};
+
+// Splits a typed line (UTF-8) into the module's command words and checks that
+// the whole command tail " CALL FLAG WORD ..." fits.  `truncated` says that
+// the reader dropped bytes beyond kInputLineLimit; `full_length` is the length
+// it saw.
+CheckedLine check_command_line(std::string_view typed, size_t full_length, bool truncated,
+                               std::string_view callsign, std::string_view flag);
+
+// The command tail that a vector of arguments makes: each preceded by a blank.
+size_t command_tail_length(const std::vector<std::string>& arguments);
+
+}  // namespace host
