@@ -12,7 +12,16 @@
 // Bare names (no drive, no separator: "USRINFO.DAT", "YAPPLBL.SYS") always
 // name files in the process's working directory, whatever the current DOS
 // drive and directory are.  Other relative paths are taken from the current
-// directory of the current drive, as DOS does.
+// directory of the current drive, as DOS does.  A bare name is on the drive
+// that holds the working directory (none when no drive holds it), which
+// matters for rename_file.
+//
+// A path that the host cannot spell (a component holding ':', '*', '?', '"',
+// '<', '>', '|' or a control byte, such as "C:\D:\X") names nothing: every
+// service fails on it as on a missing file.
+//
+// The POSIX implementation never changes the process's working directory;
+// the DOS drive and directory live in memory (platform/posix/drive_map.h).
 #pragma once
 
 #include <cstdint>
@@ -36,16 +45,25 @@ enum : uint8_t {
 // again (tests do, after changing DOS_DRIVES).
 void init_platform();
 
+// Forgets the directory listings kept for the case-insensitive matching.
+// The file services already do so for what the program itself creates,
+// renames or deletes, and the child-program services after every child;
+// call it only after the file system was changed some other way.
+void forget_directory_cache();
+
 // Current drive as a number, A: = 0.
 int current_drive();
 // Selects a drive; false when the drive does not exist.
 bool select_drive(int drive);
 // DOS chdir: the path may carry a drive letter, which names the drive whose
-// current directory changes (it does not select that drive).  False when the
-// directory does not exist or is not a directory.
+// current directory changes (it does not select that drive).  A relative
+// path, even a bare name, is taken from that drive's current directory.
+// False when the directory does not exist or is not a directory.
 bool change_directory(const char* path);
 // Current directory of a drive (0 = A:) in DOS form without the drive,
-// "\" or "\FILES\GAMES"; empty when the drive does not exist.
+// "\" or "\FILES\GAMES", upper-cased; empty when the drive does not exist.
+// At start it is the working directory's DOS name on the drive that holds
+// it (which is then the current drive), "\" on every other drive.
 std::string current_directory(int drive);
 
 // The host path behind a DOS path: separators folded, "." dropped, ".."
@@ -55,6 +73,11 @@ std::string current_directory(int drive);
 bool host_path(const char* dos_path, std::string& out);
 
 // DOS get-attributes.  False for a missing entry, a missing drive, a bad name.
+// Directory 0x10; hidden 0x02 for a name beginning with '.' (other than "."
+// and ".."); archive 0x20 for every regular file, read-only 0x01 besides when
+// the owner may not write it; directories never carry read-only.  Pipes,
+// sockets and devices show as system entries (0x04).  A drive's root is a
+// directory (0x10).
 bool get_attributes(const char* path, uint8_t* attributes);
 
 struct DirEntry {
@@ -66,10 +89,21 @@ struct DirEntry {
 };
 
 // Find first / find next.  The pattern's last component may hold DOS
-// wildcards.  Entries come in ascending byte order of their upper-cased
-// names.  The search attribute works as on DOS: ordinary files always match,
-// directories only with kAttrDirectory, hidden and system entries never with
-// kAttrDirectory or kAttrArchive alone.
+// wildcards (platform/wildcard.h); a bare pattern ("*.ZIP") searches the
+// working directory.  Entries come in ascending byte order of their
+// upper-cased names.  The search attribute works as on DOS: an entry is found
+// when each of its hidden, system and directory bits is asked for, so
+// ordinary files always match, directories only with kAttrDirectory, hidden
+// and system entries never with kAttrDirectory or kAttrArchive alone; a
+// search for kAttrVolume alone finds nothing (a host has no volume label).
+//
+// "." and ".." are returned, as DOS returns them, by a search of a directory
+// other than a drive's root whose pattern matches them ("*.*", "*") and whose
+// attribute holds kAttrDirectory; callers skip names beginning with '.'.
+// Host names that a DOS path cannot spell are left out.  Of host names that
+// differ only in letter case one is returned: the one a lookup of the
+// upper-cased name reaches (the one already in upper case, else the first in
+// byte order).  A pattern without wildcards costs one lookup, not a listing.
 class DirSearch {
  public:
   // False when nothing matches (or the directory cannot be read).
@@ -85,15 +119,19 @@ class DirSearch {
 
 // Opens a file by DOS path with a C stdio mode ("rb", "r+b", "w+b", "wb").
 // The stream then behaves as stdio's: error and end-of-file indicators,
-// setvbuf, fseek.  nullptr on failure.
+// setvbuf, fseek.  nullptr on failure, also, as on DOS, for a directory and
+// for writing a read-only file.  A new file takes its name as written.
 FILE* open_file(const char* path, const char* mode);
 
-// Rename within one drive; false between two drive letters, as on DOS.
+// Rename within one drive; false between two drive letters, as on DOS, and
+// false when the new name exists already (DOS never replaces an entry).
 bool rename_file(const char* from, const char* to);
+// False for a missing file, a directory and, as on DOS, a read-only file.
 bool delete_file(const char* path);
 
-// DOS date and time words of a host modification time (local time, years
-// clamped to 1980..2107).
+// DOS date and time words of a host modification time in local time.  Times
+// before 1980 give 1980-01-01 00:00:00, times after 2107 give 2107-12-31
+// 23:59:58.
 uint16_t dos_date_word(int64_t unix_seconds);
 uint16_t dos_time_word(int64_t unix_seconds);
 

@@ -1,0 +1,56 @@
+// The POSIX drive table and the DOS position of the process.
+//
+// DOS_DRIVES holds entries "LETTER=DIRECTORY" separated by ';', e.g.
+// "C=/srv/bbs;D=/srv/files".  Blanks and tabs around an entry and around the
+// letter are ignored, the letter may be written in either case, an entry that
+// is not of that form is skipped, and a later entry for a letter replaces an
+// earlier one.  A relative directory is taken from the working directory at
+// start.  Directories are kept in a plain absolute form: "." dropped, ".."
+// applied, repeated and trailing '/' removed, so "/" is the host's root.
+// Nothing is asked of the file system: a directory is compared as written,
+// symbolic links and all.  Unset, or set without any valid entry, the table
+// is "C=/".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+constexpr int kDriveLetters = 26;  // A: to Z:
+
+struct DriveMap {
+  std::string roots[kDriveLetters];  // host directory per drive; empty: no drive
+};
+
+// "/a/./b//c/../d/" -> "/a/b/d"; relative paths are joined to base first.
+// ".." never climbs above "/".
+std::string normalize_host_path(std::string_view path, std::string_view base);
+
+DriveMap parse_drive_table(const char* value, const std::string& working_directory);
+
+// The DOS name of a host directory: the drive whose root holds it (the
+// deepest root wins, the first letter among equal ones) and its directory in
+// DOS form ("\" or "\SRV\FILES", the host's spelling kept).  False when no
+// root holds it or a component cannot be spelled in a DOS path.
+bool locate_host_directory(const DriveMap& map, const std::string& host_directory,
+                           int& drive, std::string& dos_directory);
+
+// True for a name that a DOS path cannot spell: it holds '\', '/', ':', '*',
+// '?', '"', '<', '>', '|' or a control byte.
+bool unspellable_name(std::string_view name);
+
+// What the platform knows of the process, set by init_platform.
+struct PlatformState {
+  DriveMap drives;
+  std::string working_directory;  // getcwd at start; "" when it failed
+  int working_drive = -1;         // drive holding the working directory, -1 none
+  int current_drive = 2;          // C:
+  std::string current_directories[kDriveLetters];  // DOS form, host spelling
+};
+
+PlatformState& platform_state();
+// Reads DOS_DRIVES and the working directory into platform_state().
+void load_platform_state();
+
+}  // namespace dos
