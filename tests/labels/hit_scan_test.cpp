@@ -150,6 +150,16 @@ TEST(News, OnlyTheUsersAreas) {
   }
 }
 
+TEST(News, DriveSlotsComeBeforeThePersonalRoot) {
+  AreaStation st("US=D:\\FILES\\\nPR=D:\\FILES\\GAMES\n");
+  lay_out(st);
+  station::RunResult r = st.command({"NEWS"});
+  // README.TXT, outside the areas, lies between two hits of C:\GAMES\ and
+  // brings no second heading.
+  EXPECT_EQ(area::captures(r.out, "\r\n\r\n(.*)\r\n   "), (std::vector<std::string>{"C:\\GAMES\\", "C:\\NEWS\\"}));
+  EXPECT_EQ(hit_names(r.out), (std::vector<std::string>{"SPACE.ZIP", "ZIPTOOL.EXE", "GAME.ZIP", "N.TXT"}));
+}
+
 TEST(News, StopsAfter101Hits) {
   AreaStation st("US=D:\\FILES\\\n");
   std::string records;
