@@ -171,9 +171,6 @@ void set_window(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kColumns || bottom > kRows || right < left || bottom < top)
     return;
   g_left = left, g_top = top, g_right = right, g_bottom = bottom;
-  g_screen.cursor_column = left - 1;
-  g_screen.cursor_row = top - 1;
-  present();
 }
 
 TextInfo read_window() {

@@ -136,8 +136,8 @@ const Screen& screen();
 
 // Screen operations.
 // A window that is not inside the screen (or has right < left or
-// bottom < top) is ignored, as on DOS; a valid one puts the cursor on its
-// top left.
+// bottom < top) is ignored, as on DOS.  The cursor stays where it stands,
+// even outside the new window; window output starts inside it.
 void set_window(int left, int top, int right, int bottom);
 TextInfo read_window();
 // Inside the current window; a position outside it is ignored.

@@ -141,6 +141,23 @@ TEST_F(StandardOutput, TextPastColumn80ContinuesOnTheNextRow) {
   EXPECT_EQ(row_text(1, 0, 1), "d ");
 }
 
+// The utility's closing text: the window goes back to the whole screen and
+// standard output goes on from where "All done." left the cursor.
+TEST_F(StandardOutput, GoesOnFromTheCursorAfterTheWindowChanges) {
+  console::poke_cell(10, 2, 'M', 0x1F);
+  console::set_window(4, 4, 77, 7);
+  console::move_cursor(1, 2);
+  console::write_text("\n\r  All done.\n");
+  console::set_window(1, 1, 80, 25);
+  EXPECT_EQ(console::screen().cursor_row, 6);
+  console::std_printf("%s                        Tnx\n", std::string(21, '\n').c_str());
+  // From row 7 (0-based 6), 22 line ends pass the last row by four.
+  EXPECT_EQ(row_text(23, 0, 27), "                        Tnx ");
+  EXPECT_EQ(row_text(1, 3, 14), "  All done. ");
+  EXPECT_EQ(peek_cell(10, 0).character, ' ');  // M scrolled off
+  EXPECT_EQ(console::screen().cursor_row, 24);
+}
+
 using Sound = ConsoleTest;
 
 TEST_F(Sound, BeepIsA250HzToneFor20MsThenSilence) {
