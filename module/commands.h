@@ -19,6 +19,11 @@ ExitStatus interpret_command(Session& session, int argc, char** argv);
 // Navigation.
 ExitStatus change_drive(Session& session, const char* command_word);
 ExitStatus change_directory(Session& session, const char* command_word, Arguments args);
+// CD's new path from the current virtual path and the typed argument
+// (upper-cased here): "..", "..\rest", ".", "\abs", "rel".  Into `new_path`
+// (kVirtualPathSize bytes); false when the argument is over 78 characters or
+// the result over 69.  Neither confinement nor the disk is looked at.
+bool cd_new_path(const char* current, const char* typed, char* new_path);
 
 // Child programs.
 ExitStatus run_dos_command(Session& session, Arguments args);

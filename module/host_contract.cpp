@@ -1,1 +1,90 @@
-// to be written
+#include "module/host_contract.h"
+
+#include <cstring>
+
+#include "platform/text_file.h"
+
+namespace brimlo {
+
+namespace {
+
+struct FatalMessage {
+  int number;
+  const char* text;
+};
+
+// No message is numbered 2.
+constexpr FatalMessage kFatalMessages[] = {
+    {1, "1:Unable to open USRINFO.DAT"},
+    {3, "3:Unable to create temporary files"},
+    {4, "4:Unable to read temporary files"},
+    {5, "5:Unable to read YAPPLBL.SYS"},
+    {6, "6:Unable to write YAPPLBL.SYS"},
+};
+
+}  // namespace
+
+void print_plain_prompt(const char* path) { dos::out_printf("\n%s%s>\n", kPromptPrefix, path); }
+
+void print_spaced_prompt(const char* path) { dos::out_printf("\n\n%s%s>\n", kPromptPrefix, path); }
+
+void print_echo_prompt(const char* path) { dos::out_printf("\n%s\n%s%s>\n", path, kPromptPrefix, path); }
+
+void fatal_error(int number) {
+  const char* text = "";
+  for (const FatalMessage& message : kFatalMessages)
+    if (message.number == number) text = message.text;
+  dos::out_printf("\n%s error.\n%s", kPromptPrefix, text);
+  throw RunEnded{ExitStatus::BbsPrompt};
+}
+
+void save_state(const Session& session, const char* path) {
+  dos::TextFile file;
+  if (!file.open(session.state_file, "w")) fatal_error(3);
+  file.printf("%s\n", path);
+  // A state file that did not take the path would start the next run
+  // somewhere else than the prompt shows, so a failed write counts as a
+  // failed create.
+  if (!file.close()) fatal_error(3);
+}
+
+void load_state(Session& session) {
+  dos::TextFile file;
+  if (!file.open(session.state_file, "r")) fatal_error(4);
+  char line[kRealPathSize];  // the first line, at most 79 characters
+  if (file.read_line(line, sizeof line)) {
+    line[std::strcspn(line, "\n")] = '\0';
+    // An empty line keeps the initial path, as "%[^\n]" matching nothing
+    // does; a path that does not fit the buffer is not cut into another
+    // path but replaced by the initial one.
+    if (line[0] != '\0') {
+      if (std::strlen(line) < sizeof session.virtual_path)
+        std::memcpy(session.virtual_path, line, std::strlen(line) + 1);
+      else
+        std::strcpy(session.virtual_path, kInitialPath);
+    }
+  }
+  file.close();
+}
+
+void print_banner() {
+  // Code page 437 double-line frame: corners C9 BB C8 BC, bars CD and BA.
+  dos::out_printf(
+      "\n"
+      "                    \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n"
+      "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC"
+      "             "
+      "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n"
+      "\xBA          %30.30s            \xBA\n"
+      "\xBA      DOS module from Kestrun v 1.20 or later       \xBA\n"
+      "\xBA    Put this program into Kestrun PG directory      \xBA\n"
+      "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB"
+      "             "
+      "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n"
+      "                    \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n",
+      kIdentification);
+}
+
+void print_greeting() { dos::out_printf("%s\nType ? or H for available command\n", kIdentification); }
+
+}  // namespace brimlo

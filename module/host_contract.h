@@ -26,4 +26,9 @@ void print_echo_prompt(const char* path);
 void save_state(const Session& session, const char* path);  // fatal 3
 void load_state(Session& session);                          // fatal 4
 
+// The frame printed when the module is started without its arguments.
+void print_banner();
+// The first run's greeting: the identification line and the help hint.
+void print_greeting();
+
 }  // namespace brimlo

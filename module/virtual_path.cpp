@@ -1,1 +1,172 @@
-// to be written
+#include "module/virtual_path.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_files.h"
+
+namespace brimlo {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The remainder: what follows letter, colon and backslash.
+const char* remainder_of(const char* virtual_path) {
+  size_t length = std::strlen(virtual_path);
+  return virtual_path + (length < 3 ? length : 3);
+}
+
+// Walks the pieces between '\' and '/' (DOS takes both) and tells whether
+// ".." ever climbs above the start.
+bool stays_below_start(const char* text) {
+  int depth = 0;
+  while (*text != '\0') {
+    size_t length = std::strcspn(text, "\\/");
+    if (length == 2 && text[0] == '.' && text[1] == '.') {
+      if (--depth < 0) return false;
+    } else if (!(length == 0 || (length == 1 && text[0] == '.'))) {
+      ++depth;
+    }
+    text += length;
+    if (*text != '\0') ++text;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_drive_root(const char* virtual_path) {
+  return virtual_path[0] != '\0' && std::strcmp(virtual_path + 1, ":\\") == 0;
+}
+
+void build_personal_root(Session& session, int current_dos_drive) {
+  const char* value = session.settings.personal_dir;
+  char* root = session.personal_root;
+  constexpr const char* kNoRoot = " ~ ";  // names nothing that can exist
+  if (value[0] == '\0') {
+    std::strcpy(root, kNoRoot);
+    return;
+  }
+  char text[kVirtualPathSize + 4];
+  size_t length = 0;
+  if (value[1] != ':') {
+    text[length++] = static_cast<char>('A' + current_dos_drive);
+    text[length++] = ':';
+    if (value[0] != '\\') text[length++] = '\\';
+  }
+  size_t value_length = std::strlen(value);  // at most 69: the field's size
+  std::memcpy(text + length, value, value_length);
+  length += value_length;
+  // No backslash after a colon the value brings itself ("E:HOME" stays
+  // relative to E:'s directory) unless it is missing at the end.
+  if (text[length - 1] != '\\') text[length++] = '\\';
+  text[length] = '\0';
+  // A root that does not fit is not cut into another directory: P: then
+  // names nothing, as with an empty value.
+  if (length > kVirtualPathSize - 1)
+    std::strcpy(root, kNoRoot);
+  else
+    std::memcpy(root, text, length + 1);
+}
+
+bool drive_letter_valid(const Session& session, char letter) {
+  // Taken as a signed 8-bit character: codes from 128 up are never drives.
+  int index = static_cast<signed char>(letter) - 'C';
+  if (index < 0) return false;
+  if (index < session.settings.drive_count) return true;
+  if (letter == 'P') return true;
+  return session.settings.privileged;
+}
+
+bool path_confined(const Session& session, const char* virtual_path) {
+  if (session.settings.privileged) return true;
+  if (!drive_letter_valid(session, upper(virtual_path[0]))) return false;
+  size_t length = std::strlen(virtual_path);
+  // The pieces after letter and colon, and also the remainder as the real
+  // path is built from it: "C:X..\" passes the first walk, but its
+  // remainder "..\" would climb out of the root.
+  return stays_below_start(virtual_path + (length < 2 ? length : 2)) &&
+         stays_below_start(remainder_of(virtual_path));
+}
+
+bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out) {
+  const UserSettings& settings = session.settings;
+  if (!settings.privileged && !path_confined(session, virtual_path)) return false;
+  // The letter is a DOS drive letter, so "p:" and "d:" typed in a path
+  // argument name the same drives as "P:" and "D:".
+  char letter = upper(virtual_path[0]);
+  const char* root;
+  const char* rest = remainder_of(virtual_path);
+  if (letter == 'P') {
+    root = session.personal_root;
+  } else if (settings.privileged) {
+    root = "";
+    rest = virtual_path;
+  } else {
+    // A letter without a root resolves to nothing, never to the module's
+    // own working directory, which holds the settings and the state files.
+    int index = letter - 'C';
+    if (index < 0 || index >= settings.drive_count || index >= kDriveSlots) return false;
+    root = settings.drive_roots[index];
+  }
+  size_t root_length = std::strlen(root), rest_length = std::strlen(rest);
+  if (root_length + rest_length > kRealPathSize - 1) return false;
+  std::memcpy(out, root, root_length);
+  std::memcpy(out + root_length, rest, rest_length + 1);
+  return true;
+}
+
+bool apply_path_argument(Session& session, const char* argument) {
+  const char* current = session.virtual_path;
+  const char* head;  // what comes before the argument
+  size_t head_length;
+  if (argument[0] != '\0' && argument[1] == ':') {
+    head = "", head_length = 0;  // a drive-qualified argument is the whole path
+  } else if (argument[0] == '\\') {
+    head = current, head_length = std::min<size_t>(2, std::strlen(current));
+  } else {
+    head = current, head_length = std::strlen(current);
+  }
+  size_t argument_length = std::strlen(argument);
+  if (head_length + argument_length > kVirtualPathSize - 1) return false;
+  char candidate[kVirtualPathSize];
+  std::memcpy(candidate, head, head_length);
+  std::memcpy(candidate + head_length, argument, argument_length + 1);
+  if (!path_confined(session, candidate)) return false;
+  std::memcpy(session.virtual_path, candidate, head_length + argument_length + 1);
+  return true;
+}
+
+bool target_exists(const Session& session, const char* virtual_path) {
+  if (is_drive_root(virtual_path)) return true;
+  char real[kRealPathSize];
+  if (!resolve_virtual_path(session, virtual_path, real)) return false;
+  size_t length = std::strlen(real);
+  if (length == 0) return false;
+  real[length - 1] = '\0';  // the trailing backslash
+  uint8_t attributes;
+  return dos::get_attributes(real, &attributes);
+}
+
+void set_working_directory(const char* real_path) {
+  while (*real_path == ' ') ++real_path;
+  if (real_path[0] != '\0' && real_path[1] == ':') {
+    // Failures are passed over: the caller goes on where DOS then is.
+    dos::select_drive(upper(real_path[0]) - 'A');
+    real_path += 2;
+  }
+  char directory[kRealPathSize];
+  const char* last = std::strrchr(real_path, '\\');
+  size_t length = last ? static_cast<size_t>(last - real_path) : 0;  // last backslash dropped
+  if (length > sizeof directory - 1) return;
+  if (length == 0) {
+    std::strcpy(directory, "\\");
+  } else {
+    std::memcpy(directory, real_path, length);
+    directory[length] = '\0';
+  }
+  dos::change_directory(directory);
+}
+
+}  // namespace brimlo

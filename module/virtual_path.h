@@ -11,11 +11,16 @@ namespace brimlo {
 // personal_root from PR=: " ~ " when empty, else drive, value, backslash.
 void build_personal_root(Session& session, int current_dos_drive);
 
+// "C:\" and the like: letter, colon, backslash and nothing more.
+bool is_drive_root(const char* virtual_path);
+
 bool drive_letter_valid(const Session& session, char letter);
 
 // The real DOS path behind a virtual path, into `out` (kRealPathSize bytes).
-// False when there is none: a letter without a root for a user who is not
-// privileged, or a result that does not fit.
+// The virtual text may be longer than a virtual path (VIEW appends a file
+// name).  False when there is none: for a user who is not privileged a
+// letter without a root or a path that path_confined refuses; for every user
+// a result over 79 characters.
 bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out);
 
 bool path_confined(const Session& session, const char* virtual_path);

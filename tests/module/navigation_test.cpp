@@ -1,0 +1,151 @@
+// CD and the drive change: which path is saved and which prompt is shown.
+#include <gtest/gtest.h>
+
+#include "tests/module/module_station.h"
+
+namespace brimlo_test {
+namespace {
+
+struct Move {
+  std::string from;
+  std::vector<std::string> words;
+  std::string saved;  // "" when the target is refused: echo prompt, nothing saved
+};
+
+void check_moves(const std::string& settings, const std::vector<Move>& moves) {
+  for (const Move& move : moves) {
+    ModuleStation m(settings);
+    RunResult r = m.from(move.from, move.words);
+    std::string what = move.from + " " + move.words[0] + (move.words.size() > 1 ? " " + move.words[1] : "");
+    EXPECT_EQ(r.status, 1) << what;
+    if (move.saved.empty()) {
+      EXPECT_EQ(r.out, echo_prompt(move.from)) << what;
+      EXPECT_EQ(m.state(), crlf(move.from + "\n")) << what;
+    } else {
+      EXPECT_EQ(r.out, plain_prompt(move.saved)) << what;
+      EXPECT_EQ(m.state(), crlf(move.saved + "\n")) << what;
+    }
+  }
+}
+
+// C: stands for D:\FILES\, which holds GAMES, GAMES\DOS, NEWS and README.TXT.
+TEST(ChangeDirectory, ResultsTable) {
+  check_moves(kMappedUser, {
+      {"C:\\GAMES\\DOS\\", {"CD", ".."}, "C:\\GAMES\\"},
+      {"C:\\GAMES\\DOS\\", {"CD", "..\\..\\NEWS"}, "C:\\GAMES\\..\\NEWS\\"},
+      {"C:\\GAMES\\DOS\\", {"CD", "..\\"}, "C:\\GAMES\\"},
+      {"C:\\GAMES\\", {"CD", "..\\NEWS"}, "C:\\NEWS\\"},
+      {"C:\\GAMES\\", {"CD", "..."}, "C:\\"},
+      {"C:\\", {"CD", ".."}, "C:\\"},
+      {"C:\\GAMES\\", {"CD", "."}, "C:\\GAMES\\"},
+      {"C:\\GAMES\\", {"CD", "\\"}, "C:\\"},
+      {"C:\\GAMES\\", {"CD", "\\NEWS"}, "C:\\NEWS\\"},
+      {"C:\\", {"CD", "GAMES"}, "C:\\GAMES\\"},
+      {"C:\\", {"CD", "GAMES\\"}, "C:\\GAMES\\"},
+      {"C:\\", {"CDGAMES"}, "C:\\GAMES\\"},
+      {"C:\\", {"cd", "games"}, "C:\\GAMES\\"},
+      {"C:\\", {"CD", "GAMES\\DOS"}, "C:\\GAMES\\DOS\\"},
+      {"C:\\", {"CD", "FOO"}, ""},
+      {"C:\\", {"CD", "..\\.."}, ""},
+      {"C:\\GAMES\\", {"CD", "..\\..\\X"}, ""},
+      {"C:\\", {"CD", "D:\\X"}, ""},
+      {"C:\\GAMES\\", {"CD"}, ""},
+  });
+}
+
+TEST(ChangeDirectory, ArgumentForms) {
+  check_moves(kMappedUser, {
+      {"C:\\", {"CD", "README.TXT"}, "C:\\README.TXT\\"},  // a file is found too
+      {"C:\\", {"CD", "GAMES", "DOS"}, "C:\\GAMES\\"},
+      {"C:\\", {"CDGAMES", "NEWS"}, "C:\\NEWS\\"},
+      {"C:\\GAMES\\DOS\\", {"CD.."}, "C:\\GAMES\\"},
+      {"C:\\GAMES\\", {"CD\\NEWS"}, "C:\\NEWS\\"},
+      {"C:\\GAMES\\", {"cd\\news"}, "C:\\NEWS\\"},
+      {"D:\\", {"CD", "\\"}, "D:\\"},
+      {"D:\\", {"CD", "X"}, ""},  // D: stands for the empty D:\PUB\ .
+      {"C:\\", {"CD", std::string(78, 'G')}, ""},
+      {"C:\\", {"CD", std::string(300, 'G')}, ""},
+  });
+}
+
+TEST(ChangeDirectory, PersonalDrive) {
+  // P: stands for C:\USERS\ABC\ , which holds DOCS.
+  check_moves(kMappedUser, {
+      {"P:\\", {"CD", "DOCS"}, "P:\\DOCS\\"},
+      {"P:\\DOCS\\", {"CD", ".."}, "P:\\"},
+      {"P:\\DOCS\\", {"CD", "..\\..\\ABC"}, ""},  // P:\..\ABC\ climbs out
+  });
+  // With an empty PR= value only the drive root of P: is found.
+  check_moves("US=D:\\FILES\\\n", {
+      {"P:\\", {"CD", "\\"}, "P:\\"},
+      {"P:\\", {"CD", ".."}, "P:\\"},
+      {"P:\\", {"CD", "DOCS"}, ""},
+      {"P:\\", {"CD", "~"}, ""},
+  });
+}
+
+TEST(ChangeDirectory, PrivilegedUserTestsTheRealPath) {
+  // The virtual path is the real path, except on P:.
+  check_moves("PR=\\USERS\\ABC\nUS=D:\\FILES\\\nSY=2\n", {
+      {"C:\\", {"CD", "USERS"}, "C:\\USERS\\"},
+      {"C:\\", {"CD", "GAMES"}, ""},
+      {"D:\\", {"CD", "FILES\\GAMES"}, "D:\\FILES\\GAMES\\"},
+      {"D:\\FILES\\", {"CD", "..\\..\\FILES"}, "D:\\..\\FILES\\"},  // not kept in
+      {"P:\\", {"CD", "DOCS"}, "P:\\DOCS\\"},
+      {"Z:\\", {"CD", "X"}, ""},
+  });
+}
+
+TEST(ChangeDirectory, LetterWithoutARootNeverReachesTheWorkingDirectory) {
+  // No US= line: C: has no root.  The module's own folder (pg) holds a
+  // GAMES directory and the settings, which must stay out of reach.
+  check_moves("SY=0\n", {
+      {"C:\\", {"CD", "\\"}, "C:\\"},  // a drive root stays accepted
+      {"C:\\", {"CD", "USRINFO.DAT"}, ""},
+  });
+  ModuleStation m("SY=0\n");
+  m.st.make_dir("pg/GAMES");
+  RunResult r = m.from("C:\\", {"CD", "GAMES"});
+  EXPECT_EQ(r.out, echo_prompt("C:\\"));
+}
+
+TEST(ChangeDrive, LettersAndMessages) {
+  struct Case {
+    std::string settings;
+    std::string word;
+    std::string saved;  // "" when refused
+    char last = 'D';
+  } cases[] = {
+      {kMappedUser, "D:", "D:\\"},
+      {kMappedUser, "d:\\games", "D:\\"},
+      {kMappedUser, "C:", "C:\\"},
+      {kMappedUser, "P:", "P:\\"},
+      {kMappedUser, "E:", ""},
+      {kMappedUser, "A:", ""},
+      {kMappedUser, "B:", ""},
+      {kMappedUser, "1:", ""},
+      {kMappedUser, "\xE9:", ""},
+      {"SY=0\n", "P:", "P:\\"},  // also with no PR= value
+      {"SY=0\n", "C:", "", 'B'},
+      {"US=D:\\FILES\\\nSY=2\n", "Z:", "Z:\\", 'C'},
+      {"US=D:\\FILES\\\nSY=2\n", "[:", "[:\\", 'C'},
+      {"US=D:\\FILES\\\nSY=2\n", "A:", "", 'C'},
+      {"US=D:\\FILES\\\nSY=2\n", "0:", "", 'C'},
+  };
+  for (const auto& c : cases) {
+    ModuleStation m(c.settings);
+    RunResult r = m.from("C:\\GAMES\\", {c.word});
+    EXPECT_EQ(r.status, 1) << c.word;
+    if (c.saved.empty()) {
+      std::string message = std::string("\nInvalid drive letter\nAvailable drive from C to ") + c.last + "\n";
+      EXPECT_EQ(r.out, crlf(message) + plain_prompt("C:\\GAMES\\")) << c.word;
+      EXPECT_EQ(m.state(), crlf("C:\\GAMES\\\n")) << c.word;
+    } else {
+      EXPECT_EQ(r.out, plain_prompt(c.saved)) << c.word;
+      EXPECT_EQ(m.state(), crlf(c.saved + "\n")) << c.word;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brimlo_test
