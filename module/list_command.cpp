@@ -44,18 +44,16 @@ void list_real_path(const char* real_path) {
     std::setvbuf(file, g_read_buffer, _IOFBF, sizeof g_read_buffer);
     labels::LabelRecord record;
     StopOnReadError stop_on_error;
-    // Room for the prefix and any name the host may give; only entry paths
-    // that a record can hold are looked up.
-    char entry_path[kPatternSize + 256];
+    // Only entry paths that a record can hold are looked up; a longer one
+    // is listed without a label.
+    char entry_path[labels::kPathSize];
     dos::DirSearch directory;
     if (directory.find_first(search.pattern, dos::kAttrDirectory)) {
       while (const dos::DirEntry* entry = directory.find_next()) {
         if ((entry->attributes & dos::kAttrDirectory) && entry->name[0] == '.') continue;
         print_entry(*entry);
         ++entries;
-        if (search.prefix_length + entry->name.size() >= static_cast<size_t>(labels::kPathSize) ||
-            entry->name.size() >= 256)
-          continue;
+        if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
         std::memcpy(entry_path, search.prefix, search.prefix_length);
         std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
         if (labels::lookup_circular(file, entry_path, record, &stop_on_error))
