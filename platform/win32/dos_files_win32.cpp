@@ -1,0 +1,401 @@
+// DOS file and directory services on Win32.
+//
+// Drives and paths are Windows' own: there is no drive table.  The DOS
+// current drive and the current directory of every drive are kept here, as
+// DOS keeps them, and the process's working directory never moves: bare
+// names stay in the directory the program was started in, and a child
+// program is given the DOS current directory when it starts.
+//
+// The ANSI file functions are switched to the OEM code page, so that names
+// travel as the bytes a DOS program would see.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "platform/wildcard.h"
+#include "platform/win32/win32_state.h"
+
+namespace dos {
+
+namespace {
+
+constexpr DWORD kDosAttributeMask =
+    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A component that a Win32 path cannot carry.
+bool unspellable_component(std::string_view name) {
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return true;
+    switch (c) {
+      case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// "X:" + "\A\B" from the components of an absolute DOS path; "." dropped,
+// ".." never above the root, as DOS applies them.
+bool join_components(int drive, std::string_view absolute, std::string& out) {
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i <= absolute.size()) {
+    size_t end = absolute.find('\\', i);
+    if (end == std::string_view::npos) end = absolute.size();
+    std::string_view piece = absolute.substr(i, end - i);
+    i = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    if (unspellable_component(piece)) return false;
+    parts.push_back(piece);
+  }
+  out.assign(1, static_cast<char>('A' + drive));
+  out += ':';
+  if (parts.empty()) out += '\\';
+  for (std::string_view piece : parts) {
+    out += '\\';
+    out += piece;
+  }
+  return true;
+}
+
+bool bare_name(std::string_view path) {
+  return path.find_first_of("\\/:") == std::string_view::npos && path != "." && path != "..";
+}
+
+// The Win32 path behind a DOS path.  Bare names are taken from the working
+// directory when bare_names_in_working_directory is set.
+bool resolve(const char* dos_path, bool bare_names_in_working_directory, std::string& out,
+             int* drive_out = nullptr) {
+  if (!dos_path || !*dos_path) return false;
+  Win32State& state = win32_state();
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '/', '\\');
+
+  if (bare_names_in_working_directory && bare_name(path) && !state.working_directory.empty()) {
+    if (unspellable_component(path)) return false;
+    out = state.working_directory;
+    if (out.back() != '\\') out += '\\';
+    out += path;
+    if (drive_out) *drive_out = state.working_drive;
+    return true;
+  }
+
+  int drive = state.current_drive;
+  std::string_view rest(path);
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (!is_letter(rest[0])) return false;
+    drive = fold(rest[0]) - 'A';
+    rest.remove_prefix(2);
+  }
+  if (!drive_exists(drive)) return false;
+  std::string absolute;
+  if (!rest.empty() && rest.front() == '\\') {
+    absolute.assign(rest);
+  } else {
+    absolute = state.current_directories[drive];
+    absolute += '\\';
+    absolute.append(rest);
+  }
+  if (!join_components(drive, absolute, out)) return false;
+  if (drive_out) *drive_out = drive;
+  return true;
+}
+
+bool is_root(const std::string& host) { return host.size() == 3 && host[1] == ':'; }
+
+int64_t unix_seconds_of(const FILETIME& time) {
+  ULARGE_INTEGER value;
+  value.LowPart = time.dwLowDateTime;
+  value.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(value.QuadPart / 10000000ULL) - 11644473600LL;
+}
+
+// Local calendar time of a moment, with the daylight rule of that date.
+SYSTEMTIME local_time_of(int64_t unix_seconds) {
+  if (unix_seconds < -11644473600LL) unix_seconds = -11644473600LL;  // FILETIME starts in 1601
+  ULARGE_INTEGER value;
+  value.QuadPart = static_cast<unsigned long long>(unix_seconds + 11644473600LL) * 10000000ULL;
+  FILETIME utc{value.LowPart, value.HighPart};
+  SYSTEMTIME utc_time{}, local{};
+  FileTimeToSystemTime(&utc, &utc_time);
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc_time, &local)) local = utc_time;
+  return local;
+}
+
+// The name of a find result in the OEM code page; false when the page cannot
+// spell it, since no DOS path could then reach the file.
+bool oem_name(const wchar_t* wide, std::string& out) {
+  int length = static_cast<int>(wcslen(wide));
+  if (length == 0) return false;
+  BOOL used_default = FALSE;
+  int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr,
+                              &used_default);
+  if (n <= 0 || used_default) return false;
+  out.resize(static_cast<size_t>(n));
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), n, nullptr,
+                      &used_default);
+  return !used_default;
+}
+
+std::wstring wide_of_oem(const std::string& text) {
+  int n = MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+// The DOS search-attribute rule: hidden, system and directory entries are
+// found only when the search asks for each of those bits; the others always.
+bool attributes_match(uint8_t attributes, uint8_t search) {
+  const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (attributes & special & ~search) == 0;
+}
+
+// The text layer writes CR LF itself, so the C runtime must not add another
+// CR: standard input and output are binary from before main, since a
+// program may write (its banner) before it calls init_platform.
+void binary_standard_streams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+}
+const bool g_binary_streams = (binary_standard_streams(), true);
+
+}  // namespace
+
+bool drive_exists(int drive) {
+  if (drive < 0 || drive >= kDriveLetters) return false;
+  char root[] = "A:\\";
+  root[0] = static_cast<char>('A' + drive);
+  UINT type = GetDriveTypeA(root);
+  return type != DRIVE_NO_ROOT_DIR && type != DRIVE_UNKNOWN;
+}
+
+Win32State& win32_state() {
+  static Win32State state;
+  return state;
+}
+
+void init_platform() {
+  SetFileApisToOEM();
+  binary_standard_streams();
+
+  Win32State& state = win32_state();
+  state = Win32State();
+  char buffer[MAX_PATH];
+  DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (n > 0 && n < sizeof buffer) state.working_directory.assign(buffer, n);
+
+  for (int d = 0; d < kDriveLetters; ++d) {
+    // cmd.exe hands every drive's current directory down as "=X:".
+    char name[] = "=A:";
+    name[1] = static_cast<char>('A' + d);
+    char value[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    std::string directory = "\\";
+    if (length > 3 && length < sizeof value && fold(value[0]) == name[1] && value[1] == ':' &&
+        value[2] == '\\')
+      directory = upper(std::string_view(value + 2, length - 2));
+    state.current_directories[d] = directory;
+  }
+
+  const std::string& cwd = state.working_directory;
+  if (cwd.size() >= 3 && is_letter(cwd[0]) && cwd[1] == ':' && cwd[2] == '\\') {
+    int drive = fold(cwd[0]) - 'A';
+    state.working_drive = drive;
+    state.current_drive = drive;
+    state.current_directories[drive] = cwd.size() == 3 ? "\\" : upper(cwd.substr(2));
+  }
+}
+
+// Windows itself matches names without regard to case: nothing is cached.
+void forget_directory_cache() {}
+
+int current_drive() { return win32_state().current_drive; }
+
+bool select_drive(int drive) {
+  if (!drive_exists(drive)) return false;
+  win32_state().current_drive = drive;
+  return true;
+}
+
+bool change_directory(const char* path) {
+  std::string host;
+  int drive;
+  if (!resolve(path, false, host, &drive)) return false;
+  DWORD attributes = GetFileAttributesA(host.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  // DOS keeps the current directory upper-cased.
+  win32_state().current_directories[drive] = upper(is_root(host) ? "\\" : host.substr(2));
+  // What cmd.exe reads as the drive's current directory in a child.
+  char name[] = "=A:";
+  name[1] = static_cast<char>('A' + drive);
+  SetEnvironmentVariableA(name, host.c_str());
+  return true;
+}
+
+std::string current_directory(int drive) {
+  if (!drive_exists(drive)) return {};
+  return win32_state().current_directories[drive];
+}
+
+bool host_path(const char* dos_path, std::string& out) { return resolve(dos_path, true, out); }
+
+bool get_attributes(const char* path, uint8_t* attributes) {
+  std::string host;
+  if (!resolve(path, true, host)) return false;
+  DWORD value = GetFileAttributesA(host.c_str());
+  if (value == INVALID_FILE_ATTRIBUTES) return false;
+  // A drive's root is a plain directory to a DOS program, whatever marks
+  // Windows gives it.
+  if (is_root(host)) value = FILE_ATTRIBUTE_DIRECTORY;
+  *attributes = static_cast<uint8_t>(value & kDosAttributeMask);
+  return true;
+}
+
+bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+  entries_.clear();
+  next_ = 0;
+  if (!pattern || !*pattern) return false;
+  std::string text(pattern);
+  std::replace(text.begin(), text.end(), '/', '\\');
+
+  size_t cut = text.rfind('\\');
+  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
+  std::string name_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
+  if (name_pattern.empty()) return false;
+
+  std::string directory;
+  if (cut == std::string::npos) {
+    // A bare pattern searches the working directory, as a bare name opens there.
+    directory = win32_state().working_directory;
+    if (directory.empty()) return false;
+  } else {
+    std::string directory_part = text.substr(0, cut + 1);
+    if (directory_part.size() > 1 && directory_part.back() == '\\' &&
+        !(directory_part.size() == 3 && directory_part[1] == ':'))
+      directory_part.pop_back();
+    if (!resolve(directory_part.c_str(), false, directory)) return false;
+  }
+  const bool root = is_root(directory);
+  if (directory.back() != '\\') directory += '\\';
+
+  // A name without wildcards is one lookup; the result still passes the
+  // DOS match below, since Windows also finds a file by its short name.
+  std::string lookup = directory + (has_wildcards(name_pattern) ? std::string("*") : name_pattern);
+  WIN32_FIND_DATAW found;
+  HANDLE handle = FindFirstFileExW(wide_of_oem(lookup).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+
+  struct Candidate {
+    DirEntry entry;
+    std::string spelling;  // the name as stored
+  };
+  std::vector<Candidate> candidates;
+  do {
+    std::string spelling;
+    if (!oem_name(found.cFileName, spelling)) continue;
+    // A root has no "." or ".." entry on DOS.
+    if (root && (spelling == "." || spelling == "..")) continue;
+    if (spelling.find_first_of("\\/") != std::string::npos || unspellable_component(spelling))
+      continue;
+    std::string name = upper(spelling);
+    if (!wildcard_match(name_pattern, name)) continue;
+    uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
+    if (!attributes_match(attributes, search_attributes)) continue;
+    Candidate candidate;
+    candidate.entry.name = std::move(name);
+    candidate.entry.attributes = attributes;
+    int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
+    candidate.entry.date = dos_date_word(seconds);
+    candidate.entry.time = dos_time_word(seconds);
+    candidate.entry.size =
+        (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    candidate.spelling = std::move(spelling);
+    candidates.push_back(std::move(candidate));
+  } while (FindNextFileW(handle, &found));
+  FindClose(handle);
+
+  // On a case-sensitive file system behind the drive two names may differ
+  // in case only: the one kept is the one that opening the upper-case name
+  // reaches, the upper-case spelling itself, else the first in byte order.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
+    bool a_exact = a.spelling == a.entry.name, b_exact = b.spelling == b.entry.name;
+    if (a_exact != b_exact) return a_exact;
+    return a.spelling < b.spelling;
+  });
+  for (Candidate& candidate : candidates) {
+    if (!entries_.empty() && entries_.back().name == candidate.entry.name) continue;
+    entries_.push_back(std::move(candidate.entry));
+  }
+  return !entries_.empty();
+}
+
+const DirEntry* DirSearch::find_next() {
+  if (next_ >= entries_.size()) return nullptr;
+  return &entries_[next_++];
+}
+
+FILE* open_file(const char* path, const char* mode) {
+  std::string host;
+  if (!resolve(path, true, host)) return nullptr;
+  return std::fopen(host.c_str(), mode);
+}
+
+bool rename_file(const char* from, const char* to) {
+  std::string host_from, host_to;
+  int drive_from = -1, drive_to = -1;
+  if (!resolve(from, true, host_from, &drive_from) || !resolve(to, true, host_to, &drive_to))
+    return false;
+  if (drive_from != drive_to) return false;
+  // Without a replace flag: DOS refuses to rename onto an existing name.
+  return MoveFileA(host_from.c_str(), host_to.c_str()) != 0;
+}
+
+bool delete_file(const char* path) {
+  std::string host;
+  if (!resolve(path, true, host)) return false;
+  return DeleteFileA(host.c_str()) != 0;
+}
+
+uint16_t dos_date_word(int64_t unix_seconds) {
+  SYSTEMTIME local = local_time_of(unix_seconds);
+  if (local.wYear < 1980) return static_cast<uint16_t>((1 << 5) | 1);
+  if (local.wYear > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+  return static_cast<uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
+}
+
+uint16_t dos_time_word(int64_t unix_seconds) {
+  SYSTEMTIME local = local_time_of(unix_seconds);
+  if (local.wYear < 1980) return 0;
+  if (local.wYear > 2107) return static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+  return static_cast<uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
+}
+
+}  // namespace dos
