@@ -129,6 +129,20 @@ bool rename_file(const char* from, const char* to);
 // False for a missing file, a directory and, as on DOS, a read-only file.
 bool delete_file(const char* path);
 
+// Services beyond DOS that let a program replace a file without a moment in
+// which neither the old nor the new one is there.
+//
+// Writes out a stream's buffer and has the host put the file on the disk;
+// false when either fails.
+bool flush_to_disk(FILE* stream);
+// Gives the file `from` the second name `to`, or copies it to `to` when the
+// host cannot link the two; never replaces an existing `to`.
+bool link_or_copy_file(const char* from, const char* to);
+// Moves `from` to `to` in one step, replacing `to` when it exists (unlike
+// rename_file); false between two drive letters, for a missing `from` and
+// when `to` is a directory.
+bool replace_file(const char* from, const char* to);
+
 // DOS date and time words of a host modification time in local time.  Times
 // before 1980 give 1980-01-01 00:00:00, times after 2107 give 2107-12-31
 // 23:59:58.

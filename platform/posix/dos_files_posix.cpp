@@ -612,6 +612,57 @@ bool delete_file(const char* path) {
   return true;
 }
 
+bool flush_to_disk(FILE* stream) {
+  if (!stream || std::fflush(stream) != 0) return false;
+  // Pipes and devices cannot be synced; they hold nothing to lose on the disk.
+  return fsync(fileno(stream)) == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool link_or_copy_file(const char* from, const char* to) {
+  Resolved source, target;
+  if (!resolve(from, source) || !resolve(to, target) || source.missing || source.root || target.root) return false;
+  if (!target.missing) return false;
+  bool done = link(source.host.c_str(), target.host.c_str()) == 0;
+  if (!done && errno != EEXIST && errno != ENOENT) {
+    int in = open(source.host.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = in < 0 ? -1 : open(target.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    done = out >= 0;
+    char buffer[65536];
+    while (done) {
+      ssize_t n = read(in, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        done = false;
+        break;
+      }
+      for (ssize_t written = 0; done && written < n;) {
+        ssize_t w = write(out, buffer + written, static_cast<size_t>(n - written));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) done = false;
+        else written += w;
+      }
+    }
+    if (out >= 0 && close(out) != 0) done = false;
+    if (in >= 0) close(in);
+    if (!done && out >= 0) unlink(target.host.c_str());
+  }
+  if (done) directory_changed(target.parent);
+  return done;
+}
+
+bool replace_file(const char* from, const char* to) {
+  Resolved source, target;
+  if (!resolve(from, source) || !resolve(to, target)) return false;
+  if (source.drive != target.drive || source.missing || source.root || target.root) return false;
+  struct stat st;
+  if (!target.missing && stat(target.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (std::rename(source.host.c_str(), target.host.c_str()) != 0) return false;
+  directory_changed(source.parent);
+  directory_changed(target.parent);
+  return true;
+}
+
 uint16_t dos_date_word(int64_t unix_seconds) { return dos_clock(unix_seconds).date; }
 uint16_t dos_time_word(int64_t unix_seconds) { return dos_clock(unix_seconds).time; }
 

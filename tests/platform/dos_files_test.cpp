@@ -349,6 +349,35 @@ TEST_F(DosFiles, BareNamesRenameOnTheWorkingDirectorysDrive) {
   EXPECT_EQ(read("st/lbl/YAPPLBL.OLD"), "old");
 }
 
+TEST_F(DosFiles, ReplaceWithoutAGap) {
+  write("c/lbl/YAPPLBL.SYS", "old");
+  write("c/lbl/YAPPLBL.TMP", "new");
+  ASSERT_TRUE(dos::link_or_copy_file("C:\\LBL\\YAPPLBL.SYS", "C:\\LBL\\YAPPLBL.OLD"));
+  EXPECT_FALSE(dos::link_or_copy_file("C:\\LBL\\YAPPLBL.TMP", "C:\\LBL\\YAPPLBL.OLD"));  // never replaces
+  EXPECT_FALSE(dos::link_or_copy_file("C:\\LBL\\NOSUCH", "C:\\LBL\\X"));
+  EXPECT_FALSE(dos::replace_file("C:\\LBL\\YAPPLBL.TMP", "D:\\YAPPLBL.SYS"));  // another drive
+  EXPECT_FALSE(dos::replace_file("C:\\LBL\\YAPPLBL.TMP", "C:\\FILES"));        // a directory
+  ASSERT_TRUE(dos::replace_file("C:\\LBL\\yapplbl.tmp", "C:\\LBL\\yapplbl.sys"));
+  EXPECT_EQ(read("c/lbl/YAPPLBL.SYS"), "new");
+  EXPECT_EQ(read("c/lbl/YAPPLBL.OLD"), "old");
+  EXPECT_FALSE(exists("c/lbl/YAPPLBL.TMP"));
+  EXPECT_FALSE(exists("c/lbl/yapplbl.sys"));
+  EXPECT_FALSE(dos::replace_file("C:\\LBL\\YAPPLBL.TMP", "C:\\LBL\\YAPPLBL.SYS"));
+
+  FILE* f = dos::open_file("C:\\LBL\\OUT", "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("x", f);
+  EXPECT_TRUE(dos::flush_to_disk(f));
+  fclose(f);
+  EXPECT_EQ(read("c/lbl/OUT"), "x");
+  start("C=/", "work", true);
+  f = dos::open_file("C:\\dev\\full", "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("lost", f);
+  EXPECT_FALSE(dos::flush_to_disk(f));
+  fclose(f);
+}
+
 TEST_F(DosFiles, DeleteOnlyWritableFiles) {
   write("c/FILES/ro.txt");
   chmod(path("c/FILES/ro.txt").c_str(), 0444);
