@@ -120,8 +120,11 @@ int run_command_processor(const char* line) {
   // The command runs in the current DOS drive and directory; when that has
   // no host directory it runs where the program itself was started, as DOS
   // goes on in whatever directory it has.
-  int drive = current_drive();
-  std::string dos_directory = std::string(1, static_cast<char>('A' + drive)) + ":" + current_directory(drive);
+  // The directory as kept, in the host's spelling, so that a twin differing
+  // only in letter case is never taken instead.
+  const PlatformState& state = platform_state();
+  int drive = state.current_drive;
+  std::string dos_directory = std::string(1, static_cast<char>('A' + drive)) + ":" + state.current_directories[drive];
   std::string directory;
   struct stat st;
   if (!host_path(dos_directory.c_str(), directory) || stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
