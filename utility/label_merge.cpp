@@ -1,1 +1,166 @@
-// to be written
+#include "utility/label_merge.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/dos_files.h"
+
+namespace sorvik {
+
+namespace {
+
+// A stored path has 79 characters and a zero byte; anything longer could
+// never be looked up again, so the walk leaves it out with its subtree.
+constexpr size_t kPathMax = labels::kPathSize - 1;
+// A directory plus "*.*" (the directory is at most kPathMax - 1 long here).
+constexpr size_t kSearchSize = labels::kPathSize + 8;
+
+constexpr uint8_t kSearchDirectories = dos::kAttrDirectory;
+constexpr uint8_t kSearchFiles = dos::kAttrArchive;
+
+// Two lines of the display area: the path being merged and the label that
+// the record buffer holds at that moment.
+void show(const char* visited_path, const labels::LabelRecord& record) {
+  console::move_cursor(2, 2);
+  console::write_text(" Ceck: %-65.65s\n\r Label: %-40.40s", visited_path, record.label);
+}
+
+// The lookup goes back to the start for its second pass; the lines are shown
+// again then, with the label of the last record read.
+class ShowOnRewind : public labels::LookupObserver {
+ public:
+  explicit ShowOnRewind(const char* visited_path) : visited_path_(visited_path) {}
+  void rewound(FILE*, const labels::LabelRecord& record) override { show(visited_path_, record); }
+
+ private:
+  const char* visited_path_;
+};
+
+// Copies a text of at most 39 characters and its zero byte into the label
+// field; the bytes behind the zero stay as they were.
+void set_label_text(labels::LabelRecord& record, const char* text) {
+  size_t length = strnlen(text, labels::kLabelWidth);
+  std::memcpy(record.label, text, length);
+  record.label[length] = '\0';
+}
+
+void set_path_text(labels::LabelRecord& record, const char* path) {
+  size_t length = strnlen(path, kPathMax);
+  std::memcpy(record.path, path, length);
+  record.path[length] = '\0';
+}
+
+void new_record(MergeRun& run, const char* visited_path) {
+  set_path_text(run.record, visited_path);
+  set_label_text(run.record, run.default_label);
+  labels::set_record_stamp(run.record, run.start_time);
+  console::clear_window();
+}
+
+void ask_operator(MergeRun& run) {
+  edit_field(kFieldColumn, kFieldRow, kFieldWidth, run.default_label, 0, kFieldColour, *run.flags);
+}
+
+// The operator reviews a record's label.  A record changes only when the
+// buffer then differs from the stored label byte for byte, so Esc keeps a
+// record stored blank-padded exactly as it was.
+void review_label(MergeRun& run, const char* visited_path) {
+  std::snprintf(run.default_label, labels::kLabelSize, "%-39.39s", run.record.label);
+  ask_operator(run);
+  if (std::strncmp(run.default_label, run.record.label, labels::kLabelSize) != 0) {
+    set_path_text(run.record, visited_path);
+    set_label_text(run.record, run.default_label);
+    labels::set_record_stamp(run.record, run.start_time);
+  }
+}
+
+bool fits(size_t directory_length, const char* name) {
+  return directory_length + std::strlen(name) <= kPathMax;
+}
+
+}  // namespace
+
+MergeStatus merge_file(MergeRun& run, const char* visited_path) {
+  show(visited_path, run.record);
+  ShowOnRewind observer(visited_path);
+  bool found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+  if (std::ferror(run.input)) return MergeStatus::ReadError;
+
+  if (found) {
+    if (run.flags->ask_all) review_label(run, visited_path);
+  } else if (run.flags->ask_new) {
+    ask_operator(run);
+    new_record(run, visited_path);
+  } else {
+    new_record(run, visited_path);
+    if (run.flags->ask_all) review_label(run, visited_path);
+  }
+
+  if (std::fwrite(&run.record, sizeof run.record, 1, run.output) != 1 || std::ferror(run.output))
+    return MergeStatus::WriteError;
+  return MergeStatus::Ok;
+}
+
+MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern) {
+  size_t directory_length = std::strlen(directory);
+  if (directory_length >= kPathMax) return MergeStatus::Ok;  // no name would fit
+  char search_pattern[kSearchSize];
+  if (std::snprintf(search_pattern, sizeof search_pattern, "%s%s", directory, pattern) >=
+      static_cast<int>(sizeof search_pattern))
+    return MergeStatus::Ok;
+
+  dos::DirSearch search;
+  if (!search.find_first(search_pattern, kSearchFiles)) return MergeStatus::Ok;
+  char visited_path[labels::kPathSize];
+  while (const dos::DirEntry* entry = search.find_next()) {
+    if (!fits(directory_length, entry->name.c_str())) continue;
+    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
+    MergeStatus status = merge_file(run, visited_path);
+    if (status != MergeStatus::Ok) return status;
+  }
+  return MergeStatus::Ok;
+}
+
+MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
+  MergeStatus status = label_directory_files(run, directory, pattern);
+  if (status != MergeStatus::Ok) return status;
+
+  size_t directory_length = std::strlen(directory);
+  if (directory_length >= kPathMax) return MergeStatus::Ok;
+  char search_pattern[kSearchSize];
+  std::snprintf(search_pattern, sizeof search_pattern, "%s*.*", directory);
+
+  dos::DirSearch search;
+  if (!search.find_first(search_pattern, kSearchDirectories)) return MergeStatus::Ok;
+  char visited_path[labels::kPathSize];
+  char subdirectory[labels::kPathSize + 1];
+  while (const dos::DirEntry* entry = search.find_next()) {
+    // Exactly the directory bit: a directory that is also read-only, hidden,
+    // system or archive is left out with everything below it, and ordinary
+    // files, which this search returns as well, never pass.
+    if (entry->attributes != dos::kAttrDirectory || entry->name[0] == '.') continue;
+    if (!fits(directory_length, entry->name.c_str())) continue;
+    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
+    status = merge_file(run, visited_path);
+    if (status != MergeStatus::Ok) return status;
+    std::snprintf(subdirectory, sizeof subdirectory, "%s\\", visited_path);
+    status = walk_directory(run, subdirectory, pattern);
+    if (status != MergeStatus::Ok) return status;
+  }
+  return MergeStatus::Ok;
+}
+
+void report_merge_failure(MergeStatus status) {
+  switch (status) {
+    case MergeStatus::Ok:
+      break;
+    case MergeStatus::ReadError:
+      console::std_printf("Error while reading YAPPLBL.SYS, operation aborted.\n\n");
+      break;
+    case MergeStatus::WriteError:
+      console::std_printf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n");
+      break;
+  }
+}
+
+}  // namespace sorvik

@@ -1,0 +1,53 @@
+// The rebuild's walk and merge: every ordinary file and every subdirectory
+// below a configured directory, depth first in the order DOS lists them,
+// gets exactly one record in the new label file: the old record carried
+// over (or changed by the operator), or a new one.  Old records whose paths
+// the walk does not reach are not written, so vanished files drop out.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "labels/label_file.h"
+#include "utility/edit_field.h"
+
+namespace sorvik {
+
+// The operator's edit field: screen column 12, row 6 (where the " Label: "
+// line puts the label), 39 cells, no options, white on magenta.
+constexpr int kFieldColumn = 12;
+constexpr int kFieldRow = 6;
+constexpr int kFieldWidth = labels::kLabelWidth;
+constexpr uint8_t kFieldColour = 0x5F;
+
+// What the walk shares with the run driver for the whole run.
+struct MergeRun {
+  FILE* input = nullptr;   // the old label file, searched circularly
+  FILE* output = nullptr;  // YAPPLBL.TMP
+  int32_t start_time = 0;  // stamped on every record created or changed
+  // The default label is also the edit buffer, so what the operator enters
+  // for one file is proposed for the next.  kLabelSize bytes.
+  char* default_label = nullptr;
+  OperatorFlags* flags = nullptr;  // /NEW and /ALL; F10 in the field clears both
+  // One record buffer for every read and every write.  Only path, label and
+  // stamp are ever set; the other bytes keep what the last read left, as the
+  // stored files have always carried them.
+  labels::LabelRecord record{};
+};
+
+enum class MergeStatus { Ok, ReadError, WriteError };
+
+// A directory ends in a backslash; pattern is "*.*" in every call.  Visits
+// the directory's files, then each subdirectory's own record followed by its
+// tree.  A directory that cannot be searched yields nothing, silently.
+MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
+// The directory's ordinary files that match the pattern.
+MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern);
+// Shows the path, finds its old record, decides, asks where the flags say
+// so, and writes one record.
+MergeStatus merge_file(MergeRun& run, const char* visited_path);
+
+// The message of a failed merge on the standard output (nothing for Ok).
+void report_merge_failure(MergeStatus status);
+
+}  // namespace sorvik
