@@ -17,7 +17,8 @@ void out_vprintf(const char* format, va_list args);
 void out_write(const char* bytes, size_t length);
 void flush_output();
 
-// A text file opened by DOS path.  Mode "r" or "w".
+// A text file opened by DOS path (platform/dos_files.h).  Mode "r", "w" or
+// "a"; any other mode fails.
 class TextFile {
  public:
   TextFile() = default;
@@ -29,10 +30,11 @@ class TextFile {
   bool is_open() const { return file_ != nullptr; }
   // fgets in text mode: at most size - 1 characters, the line end ('\n')
   // kept when it fits, CR dropped, nothing after a Ctrl-Z.  nullptr at the
-  // end of the file.
+  // end of the file, on a read error and for a size below 2 (no room for a
+  // character).
   char* read_line(char* buffer, int size);
   int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // False when a write or the close failed.
+  // False when a write or the close failed, or nothing was open.
   bool close();
 
  private:
