@@ -95,8 +95,11 @@ class RedirectedBackend : public Backend {
   void pump(int timeout_ms) {
     decode(false);
     if (!keys_.empty() || at_end_) return;
-    if (!fill(timeout_ms)) return;
-    decode(false);
+    // With the start of a sequence waiting, only its rest is waited for.
+    if (pending_.empty()) {
+      if (!fill(timeout_ms)) return;
+      decode(false);
+    }
     // An ESC or CR whose sequence may go on: give the rest a moment.
     while (keys_.empty() && !pending_.empty() && !at_end_) {
       if (!fill(kSequenceMs)) {

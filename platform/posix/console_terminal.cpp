@@ -91,6 +91,16 @@ class TerminalBackend : public Backend {
       return false;
     }
     set_term(screen_);
+    // A terminal that cannot place the cursor cannot show the screen; the
+    // redirected console serves it instead.
+    if (capability("cup").empty()) {
+      endwin();
+      delscreen(screen_);
+      screen_ = nullptr;
+      posix::restore_terminal_now();
+      posix::forget_terminal();
+      return false;
+    }
     cbreak();  // Ctrl-C still interrupts, as Ctrl-Break does on DOS
     noecho();
     nonl();
@@ -210,8 +220,7 @@ class TerminalBackend : public Backend {
     if (small) {
       // Show what fits, and say on the last line what the screen needs.
       char note[160];
-      std::snprintf(note, sizeof note, " This screen needs a terminal of 80 x 25; this one is %d x %d ",
-                    COLS, LINES);
+      std::snprintf(note, sizeof note, " Screen needs 80 x 25, terminal is %d x %d ", COLS, LINES);
       attron(A_REVERSE);
       mvaddnstr(LINES - 1, 0, note, COLS);
       attroff(A_REVERSE);

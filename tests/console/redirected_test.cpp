@@ -67,6 +67,19 @@ TEST_F(Redirected, LoneEscWhileInputStaysOpenIsEsc) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// Keys typed together with a final CR: the CR must not wait for a LF that
+// never comes.
+TEST_F(Redirected, TrailingCrWhileInputStaysOpenIsEnter) {
+  type("\x1b[Cx\r");
+  EXPECT_EQ(console::read_key(), 0);
+  EXPECT_EQ(console::read_key(), console::key::kRight);
+  EXPECT_EQ(console::read_key(), 'x');
+  bool waiting = false;
+  for (int i = 0; i < 10 && !waiting; ++i) waiting = console::key_waiting();
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(console::read_key(), console::key::kEnter);
+}
+
 TEST_F(Redirected, KeyWaitingSleepsBrieflyWhenNothingCame) {
   const auto start = std::chrono::steady_clock::now();
   int polls = 0;
