@@ -93,7 +93,7 @@ std::vector<ShownCell> decode_line(const std::string& line) {
 class Tmux {
  public:
   explicit Tmux(const std::string& config) : socket_("sorvik-test-" + std::to_string(getpid())) {
-    prefix_ = "tmux -L " + socket_ + " -f " + config + " ";
+    prefix_ = "env -u TMUX tmux -L " + socket_ + " -f " + config + " ";
   }
   ~Tmux() { shell_output(prefix_ + "kill-server 2>/dev/null"); }
 
