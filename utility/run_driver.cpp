@@ -97,10 +97,13 @@ bool equals_ignoring_case(const char* a, const char* b) {
 
 // The label file, created empty when there is none yet, open for reading
 // through the large buffer.  nullptr when it can be neither opened nor
-// created.
+// created.  Only a missing file is created: one that exists but cannot be
+// read now must not be emptied by the creation.
 FILE* open_label_file(const char* path) {
   FILE* input = labels::open_for_reading(path);
   if (input == nullptr) {
+    uint8_t attributes = 0;
+    if (dos::get_attributes(path, &attributes)) return nullptr;
     FILE* created = dos::open_file(path, "wb");
     if (created == nullptr) return nullptr;
     bool closed = std::fclose(created) == 0;

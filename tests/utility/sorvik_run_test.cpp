@@ -324,6 +324,22 @@ TEST_F(Sorvik, FailedMoveKeepsLabelFile) {
   EXPECT_EQ(written[1].label, "new");
 }
 
+// A label file that exists but cannot be read is not taken for a missing one:
+// it is reported, never emptied by the creation of a new one.
+TEST_F(Sorvik, UnreadableLabelFileIsNotRecreated) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  st.write_file("files/AREA/F.TXT", "x");
+  ini("C:\\", "D:\\AREA", "x");
+  const std::string old_records = record_bytes("D:\\AREA\\F.TXT", "Old label", 9);
+  old_file({old_records});
+  chmod(st.path("pg/YAPPLBL.SYS").c_str(), 0200);
+  RunResult r = st.sorvik({});
+  chmod(st.path("pg/YAPPLBL.SYS").c_str(), 0600);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, banner() + crlf("Error: Unable to open C:\\YAPPLBL.SYS\n"));
+  EXPECT_EQ(st.read_file("pg/YAPPLBL.SYS"), old_records);
+}
+
 // The new file cannot be written (a full disk), cannot be created, or the old
 // one cannot be read: the message, exit status 1, label file untouched.
 TEST_F(Sorvik, FileErrors) {
