@@ -1,7 +1,11 @@
 // A small program on the console, for the terminal tests: the utility's
 // frame, help box and edit field, then the result on standard output.
-// "crash" as argument throws out of main after the frame is drawn.
+// "crash" as argument throws out of main after the frame is drawn; with
+// PROBE_PID_FILE set, the probe writes its process id there.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -11,6 +15,12 @@
 #include "utility/frame.h"
 
 int main(int argc, char** argv) {
+  if (const char* pid_file = std::getenv("PROBE_PID_FILE")) {
+    if (FILE* f = std::fopen(pid_file, "w")) {
+      std::fprintf(f, "%d", static_cast<int>(getpid()));
+      std::fclose(f);
+    }
+  }
   console::open_console();
   console::clear_screen();
   console::std_printf("probe banner \xC9\xCD\xBB\n");

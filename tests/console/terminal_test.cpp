@@ -51,8 +51,8 @@ class Terminal : public ::testing::Test {
   // Starts the probe in a pane of the given size.  The shell around it
   // records the terminal modes before and after, and the exit status.
   void start(int columns, int rows, const std::string& probe_arguments = "") {
-    const std::string script = "trap : INT; stty -g > '" + dir_ + "/before'; echo $$ > '" + dir_ +
-                               "/shell'; " PROBE_EXE " " + probe_arguments + "; echo EXIT=$?; stty -g > '" +
+    const std::string script = "trap : INT; stty -g > '" + dir_ + "/before'; PROBE_PID_FILE='" + dir_ +
+                               "/pid' " PROBE_EXE " " + probe_arguments + "; echo EXIT=$?; stty -g > '" +
                                dir_ + "/after'; echo AFTER; sleep 60";
     std::ofstream(dir_ + "/run.sh") << script << "\n";
     tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -137,9 +137,7 @@ TEST_F(Terminal, LoneEscIsEsc) {
 TEST_F(Terminal, IdleFieldDoesNotKeepACoreBusy) {
   start(80, 25);
   wait_for("proposal");
-  std::string shell = read_file(dir_ + "/shell");
-  while (!shell.empty() && shell.back() == '\n') shell.pop_back();
-  const std::string pid = run("ps -o pid= --ppid " + shell + " | tr -d ' \\n'");
+  const std::string pid = read_file(dir_ + "/pid");
   ASSERT_FALSE(pid.empty());
   // utime and stime, fields 14 and 15 (the name, field 2, has no blanks here).
   auto cpu_ticks = [&] {
