@@ -30,6 +30,10 @@ void print_spaced_prompt(const char* path) { dos::out_printf("\n\n%s%s>\n", kPro
 
 void print_echo_prompt(const char* path) { dos::out_printf("\n%s\n%s%s>\n", path, kPromptPrefix, path); }
 
+void print_invalid_command(const char* word, const char* path) {
+  dos::out_printf("\nInvalid command: %s\nType ? for available command\n%s%s>\n", word, kPromptPrefix, path);
+}
+
 void fatal_error(int number) {
   const char* text = "";
   for (const FatalMessage& message : kFatalMessages)

@@ -17,6 +17,8 @@ void print_plain_prompt(const char* path);
 void print_spaced_prompt(const char* path);
 // "\n%s\n%s%s>\n"
 void print_echo_prompt(const char* path);
+// The long reply to a word that names no command, ending with the prompt.
+void print_invalid_command(const char* word, const char* path);
 
 // Prints "\n[Brimlo]  error.\n<message>" and ends the run with status 0
 // (throws RunEnded).  Numbers 1, 3, 4, 5, 6.

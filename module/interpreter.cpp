@@ -187,8 +187,7 @@ ExitStatus interpret_command(Session& session, int argc, char** argv) {
     if (row.needs_privilege && !session.settings.privileged) continue;
     return row.run(command);
   }
-  dos::out_printf("\nInvalid command: %s\nType ? for available command\n%s%s>\n", whole_word,
-                  kPromptPrefix, session.virtual_path);
+  print_invalid_command(whole_word, session.virtual_path);
   return ExitStatus::Continue;
 }
 

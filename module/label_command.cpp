@@ -63,8 +63,7 @@ ExitStatus label_files(Session& session, Arguments args) {
 
   if (!session.settings.privileged) {
     // Not a command for this user: answered as a word that names nothing.
-    dos::out_printf("\nInvalid command: %s\nType ? for available command\n%s%s>\n", "LABEL", kPromptPrefix,
-                    session.virtual_path);
+    print_invalid_command("LABEL", session.virtual_path);
     return ExitStatus::Continue;
   }
 
