@@ -94,10 +94,13 @@ bool resolve(const char* dos_path, bool bare_names_in_working_directory, std::st
   std::string path(dos_path);
   std::replace(path.begin(), path.end(), '/', '\\');
 
-  if (bare_names_in_working_directory && bare_name(path) && !state.working_directory.empty()) {
+  if (bare_names_in_working_directory && bare_name(path)) {
     if (unspellable_component(path)) return false;
-    out = state.working_directory;
-    if (out.back() != '\\') out += '\\';
+    // The process never leaves its working directory, so a name relative
+    // to it does when the directory has no drive letter (a network or a
+    // host path).
+    out = state.working_drive < 0 ? std::string() : state.working_directory;
+    if (!out.empty() && out.back() != '\\') out += '\\';
     out += path;
     if (drive_out) *drive_out = state.working_drive;
     return true;
@@ -292,8 +295,8 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   std::string directory;
   if (cut == std::string::npos) {
     // A bare pattern searches the working directory, as a bare name opens there.
-    directory = win32_state().working_directory;
-    if (directory.empty()) return false;
+    const Win32State& state = win32_state();
+    if (state.working_drive >= 0) directory = state.working_directory;
   } else {
     std::string directory_part = text.substr(0, cut + 1);
     if (directory_part.size() > 1 && directory_part.back() == '\\' &&
@@ -302,7 +305,7 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
     if (!resolve(directory_part.c_str(), false, directory)) return false;
   }
   const bool root = is_root(directory);
-  if (directory.back() != '\\') directory += '\\';
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
 
   // A name without wildcards is one lookup; the result still passes the
   // DOS match below, since Windows also finds a file by its short name.
@@ -382,6 +385,42 @@ bool delete_file(const char* path) {
   std::string host;
   if (!resolve(path, true, host)) return false;
   return DeleteFileA(host.c_str()) != 0;
+}
+
+bool flush_to_disk(FILE* stream) {
+  if (!stream || std::fflush(stream) != 0) return false;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  // Pipes and devices hold nothing to lose on the disk.
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;
+  return FlushFileBuffers(handle) != 0;
+}
+
+bool link_or_copy_file(const char* from, const char* to) {
+  std::string source, target;
+  if (!resolve(from, true, source) || !resolve(to, true, target) || is_root(source) ||
+      is_root(target))
+    return false;
+  DWORD attributes = GetFileAttributesA(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (CreateHardLinkA(target.c_str(), source.c_str(), nullptr)) return true;
+  // Another volume, or a file system without links: a copy, never over an
+  // existing file.
+  return CopyFileA(source.c_str(), target.c_str(), TRUE) != 0;
+}
+
+bool replace_file(const char* from, const char* to) {
+  std::string source, target;
+  int drive_from = -1, drive_to = -1;
+  if (!resolve(from, true, source, &drive_from) || !resolve(to, true, target, &drive_to))
+    return false;
+  if (drive_from != drive_to || is_root(source) || is_root(target)) return false;
+  DWORD attributes = GetFileAttributesA(source.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  DWORD existing = GetFileAttributesA(target.c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 uint16_t dos_date_word(int64_t unix_seconds) {

@@ -12,7 +12,6 @@
 #include "platform/system_services.h"
 #include "platform/text_file.h"
 #include "platform/win32/command_line.h"
-#include "platform/win32/win32_state.h"
 
 namespace dos {
 
@@ -65,19 +64,17 @@ bool is_program_file(const std::string& path) {
 // FV as the command interpreter finds a program: the working directory,
 // then each PATH directory, and in each FV.COM before FV.EXE.
 std::string find_viewer() {
-  std::string directories = win32_state().working_directory;
-  std::string path = environment_value("PATH");
-  if (!path.empty()) directories += ";" + path;
-
+  // The working directory is the process's own, so "" names it.
+  std::string directories = ";" + environment_value("PATH");
   std::string_view rest(directories);
-  while (!rest.empty()) {
+  for (bool first = true; first || !rest.empty(); first = false) {
     size_t semicolon = rest.find(';');
     std::string directory(rest.substr(0, semicolon));
     rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
     if (directory.size() >= 2 && directory.front() == '"' && directory.back() == '"')
       directory = directory.substr(1, directory.size() - 2);
-    if (directory.empty()) continue;
-    if (directory.back() != '\\' && directory.back() != '/') directory += '\\';
+    if (directory.empty() && !first) continue;
+    if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '\\';
     for (const char* name : {"FV.COM", "FV.EXE"}) {
       std::string candidate = directory + name;
       if (is_program_file(candidate)) return candidate;
@@ -134,9 +131,8 @@ int run_viewer(const char* dos_file, const char* option) {
   append_argument(command_line, viewer);
   append_argument(command_line, file);
   if (option) append_argument(command_line, option);
-  const std::string& directory = win32_state().working_directory;
-  return run_and_wait(viewer.c_str(), command_line,
-                      directory.empty() ? nullptr : directory.c_str());
+  // In the working directory, which the process never leaves.
+  return run_and_wait(viewer.c_str(), command_line, nullptr);
 }
 
 void install_critical_error_handler() {

@@ -111,7 +111,13 @@ RunResult TempStation::run(const std::string& program, const std::vector<std::st
   }
   for (const auto& [name, value] : env_) env_strings.push_back(name + "=" + value);
 
+  // STATION_RUNNER, when set, starts every program (the Wine lane's
+  // tests/wine/station-runner), with the program and its arguments.
+  const char* runner = std::getenv("STATION_RUNNER");
+  const bool through_runner = runner && *runner;
+  std::string launcher = through_runner ? runner : program;
   std::vector<char*> argv, envp;
+  if (through_runner) argv.push_back(launcher.data());
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -126,9 +132,9 @@ RunResult TempStation::run(const std::string& program, const std::vector<std::st
 
   RunResult result;
   pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, launcher.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+  if (rc != 0) throw std::runtime_error("cannot start " + launcher + ": " + std::strerror(rc));
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
@@ -136,10 +142,19 @@ RunResult TempStation::run(const std::string& program, const std::vector<std::st
   return result;
 }
 
-RunResult TempStation::brimlo(const std::vector<std::string>& args) const { return run(BRIMLO_EXE, args); }
+// Another build of a program may stand in for the one built here (the Wine
+// lane names the .exe files).
+static std::string program_under_test(const char* variable, const char* built) {
+  const char* other = std::getenv(variable);
+  return other && *other ? other : built;
+}
+
+RunResult TempStation::brimlo(const std::vector<std::string>& args) const {
+  return run(program_under_test("STATION_BRIMLO", BRIMLO_EXE), args);
+}
 
 RunResult TempStation::sorvik(const std::vector<std::string>& args, const std::string& keys) const {
-  return run(SORVIK_EXE, args, keys);
+  return run(program_under_test("STATION_SORVIK", SORVIK_EXE), args, keys);
 }
 
 }  // namespace station
