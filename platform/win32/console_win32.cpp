@@ -62,6 +62,22 @@ constexpr ShiftedScan kShiftedScans[] = {
     {key::kPageDown, 0, 0x76, 0}, {key::kHome, 0, 0x77, 0},    {key::kPageUp, 0, 0x84, 0},
 };
 
+// The BIOS scan codes of the keys without a character, by virtual key: not
+// every console fills in the scan code of an event (Wine's on a terminal
+// leaves it 0).
+struct VirtualScan {
+  WORD virtual_key;
+  WORD scan;
+};
+constexpr VirtualScan kVirtualScans[] = {
+    {VK_F1, 0x3B},          {VK_F2, 0x3C},         {VK_F3, 0x3D},          {VK_F4, 0x3E},
+    {VK_F5, 0x3F},          {VK_F6, 0x40},         {VK_F7, 0x41},          {VK_F8, 0x42},
+    {VK_F9, 0x43},          {VK_F10, key::kF10},   {VK_F11, key::kF11},    {VK_F12, key::kF12},
+    {VK_HOME, key::kHome},  {VK_UP, key::kUp},     {VK_PRIOR, key::kPageUp}, {VK_LEFT, key::kLeft},
+    {VK_RIGHT, key::kRight}, {VK_END, key::kEnd},  {VK_DOWN, key::kDown},  {VK_NEXT, key::kPageDown},
+    {VK_INSERT, key::kIns}, {VK_DELETE, key::kDel},
+};
+
 // Keys that give no code of their own on the PC keyboard.
 bool modifier_only(WORD virtual_key) {
   switch (virtual_key) {
@@ -85,7 +101,12 @@ void key_codes(const KEY_EVENT_RECORD& event, std::deque<int>& out) {
   // them codes of their own.
   if (scan == 0x57) scan = key::kF11;
   if (scan == 0x58) scan = key::kF12;
+  for (const VirtualScan& known : kVirtualScans)
+    if (known.virtual_key == event.wVirtualKeyCode) scan = known.scan;
+  if (scan == 0) scan = static_cast<WORD>(MapVirtualKeyW(event.wVirtualKeyCode, MAPVK_VK_TO_VSC));
   wchar_t wide = event.uChar.UnicodeChar;
+  // Esc is a character on the PC; a console may give it none.
+  if (wide == 0 && event.wVirtualKeyCode == VK_ESCAPE) wide = 0x1B;
 
   int codes[2];
   int count = 0;
