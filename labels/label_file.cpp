@@ -67,7 +67,10 @@ SetLabelResult set_label(const char* file_path, const char* path, const char* te
   if (path_length >= static_cast<size_t>(kPathSize)) return SetLabelResult::Failed;
 
   FILE* file = dos::open_file(file_path, "r+b");
-  if (!file) file = dos::open_file(file_path, "w+b");
+  // Only a missing file is created: one that exists but cannot be opened
+  // for update just now must not be emptied by the creation.
+  uint8_t attributes = 0;
+  if (!file && !dos::get_attributes(file_path, &attributes)) file = dos::open_file(file_path, "w+b");
   if (!file) return SetLabelResult::Failed;
 
   bool found = false;
