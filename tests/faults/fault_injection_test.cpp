@@ -1,0 +1,324 @@
+// Failing file calls under the built programs: the preload shim makes one
+// chosen open, read, write, flush, close or rename fail on one chosen file,
+// and every run must end normally with the answer its failure calls for,
+// with YAPPLBL.SYS whole and, unless the run reported success, as it was.
+// A second suite lets the C library fail at random (fiu-run) and checks
+// the same invariants over many runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "labels/label_file.h"
+#include "tests/support/station.h"
+
+namespace {
+
+using station::crlf;
+using station::RunResult;
+
+std::string record(const std::string& path, const std::string& label, int32_t stamp) {
+  labels::LabelRecord r{};
+  std::snprintf(r.path, sizeof r.path, "%s", path.c_str());
+  std::snprintf(r.label, sizeof r.label, "%s", label.c_str());
+  labels::set_record_stamp(r, stamp);
+  return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+constexpr int32_t kRecent = 2000000000;  // 2033: NEWS 0 and NEWS 30 both see it
+
+// The rebuild over this tree writes the same records but the one of the
+// deleted GONE.ZIP, so the old and the new label file differ.
+const std::string kOldLabels = record("C:\\README.TXT", "Read me first", kRecent) +
+                               record("C:\\GAMES", "Games", kRecent) +
+                               record("C:\\GAMES\\CHESS.ZIP", "Chess for two", kRecent) +
+                               record("C:\\GAMES\\GONE.ZIP", "Deleted since", kRecent) +
+                               record("C:\\GAMES\\SPACE.ZIP", "Space game", kRecent);
+const std::string kNewLabels = kOldLabels.substr(0, 3 * 128) + kOldLabels.substr(4 * 128);
+
+std::string fatal(const std::string& message) { return crlf("\n[Brimlo]  error.\n" + message); }
+std::string spaced_prompt(const std::string& path) { return crlf("\n\n[Brimlo] " + path + ">\n"); }
+
+// Test names from the cases' own names.
+constexpr auto case_name = [](const auto& p) { return std::string(p.param.what); };
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Drive C: holds the file area, D: the working directory, so that sorvik's
+// label directory and its YAPPLBL.TMP share a drive.
+class FaultStation : public station::TempStation {
+ public:
+  FaultStation() {
+    set_env("TZ", "UTC");
+    make_dir("c/GAMES");
+    write_file("c/README.TXT", "read me\n");
+    write_file("c/GAMES/CHESS.ZIP", "chess");
+    write_file("c/GAMES/SPACE.ZIP", "space");
+    set_drives("C=c;D=pg");
+    write_settings("WO=K1ABC\nPR=C:\\\nUS=C:\\\nSY=2\n");
+    write_file("pg/K1ABC", crlf("C:\\\n"));
+    write_file("pg/SORVIK.INI", crlf("D:\\\nC:\\\nNo description\n"));
+    write_file("pg/YAPPLBL.SYS", kOldLabels);
+  }
+
+  // One run with the faults in effect; the shim's log tells which fired.
+  RunResult run_with(const std::string& faults, const std::string& program, const std::vector<std::string>& args) {
+    std::filesystem::remove(path("shim.log"));
+    set_env("LD_PRELOAD", IO_SHIM_PATH);
+    set_env("IO_SHIM_FAULT", faults);
+    set_env("IO_SHIM_LOG", path("shim.log"));
+    RunResult r = run(program, args);
+    fired = read_file("shim.log");
+    return r;
+  }
+
+  std::string labels() const { return read_file("pg/YAPPLBL.SYS"); }
+  std::string fired;
+};
+
+struct BrimloCase {
+  const char* what;
+  std::vector<std::string> words;  // after the state file name and the flag
+  const char* fault;
+  int status;
+  std::string tail;  // the output ends with it
+  const char* also = "";  // and holds this
+};
+
+class BrimloFaults : public ::testing::TestWithParam<BrimloCase> {};
+
+TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
+  const BrimloCase& c = GetParam();
+  FaultStation st;
+  std::vector<std::string> args = {"k1abc", "1"};
+  args.insert(args.end(), c.words.begin(), c.words.end());
+  RunResult r = st.run_with(c.fault, BRIMLO_EXE, args);
+
+  ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_TRUE(ends_with(r.out, c.tail)) << "output:\n" << r.out;
+  EXPECT_NE(r.out.find(c.also), std::string::npos) << "output:\n" << r.out;
+  EXPECT_EQ(st.labels(), kOldLabels);
+}
+
+const std::string kNoFiles = crlf("No files\n") + spaced_prompt("C:\\");
+const std::string kNoHits = crlf("\nNo files\n") + spaced_prompt("C:\\");
+
+INSTANTIATE_TEST_SUITE_P(
+    Reading, BrimloFaults,
+    ::testing::Values(
+        BrimloCase{"list_without_label_file", {"LIST"}, "open:YAPPLBL.SYS", 1, kNoFiles},
+        BrimloCase{"list_every_read_fails", {"LIST"}, "read:YAPPLBL.SYS", 0,
+                   crlf("\nError reading YAPPLBL.SYS\n")},
+        // An error on the first pass of a lookup that then goes back to the
+        // start is cleared by the return and not reported.
+        BrimloCase{"list_first_read_fails", {"LIST", "GAMES\\"}, "read:YAPPLBL.SYS:1", 1, spaced_prompt("C:\\"),
+                   "Chess for two"},
+        BrimloCase{"news_without_label_file", {"NEWS"}, "open:YAPPLBL.SYS", 1, kNoHits},
+        BrimloCase{"news_read_fails_midway", {"NEWS"}, "read:YAPPLBL.SYS:3", 0,
+                   fatal("5:Unable to read YAPPLBL.SYS"), "README.TXT"},
+        BrimloCase{"find_without_label_file", {"FIND", "ZIP"}, "open:YAPPLBL.SYS", 1, kNoHits},
+        BrimloCase{"find_every_read_fails", {"FIND", "space", "/L"}, "read:YAPPLBL.SYS", 0,
+                   fatal("5:Unable to read YAPPLBL.SYS")},
+        BrimloCase{"settings_do_not_open", {"LIST"}, "open:USRINFO.DAT", 0, fatal("1:Unable to open USRINFO.DAT")},
+        BrimloCase{"state_does_not_open", {"LIST"}, "open:K1ABC", 0, fatal("4:Unable to read temporary files")}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Writing, BrimloFaults,
+    ::testing::Values(
+        BrimloCase{"label_neither_opens_nor_creates", {"LABEL", "README.TXT", "Text"}, "open:YAPPLBL.SYS", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_read_fails", {"LABEL", "README.TXT", "Text"}, "read:YAPPLBL.SYS", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_read_fails_after_the_first_record", {"LABEL", "GAMES\\SPACE.ZIP", "Text"},
+                   "read:YAPPLBL.SYS:2", 0, fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.SYS", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        // A full disk at the close: the record never reached the file, so
+        // success may not be reported.
+        BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.SYS", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC:2", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC:2", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC", 0,
+                   fatal("3:Unable to create temporary files")}),
+    case_name);
+
+// LABEL's update may fail to open the existing file for a moment (a busy
+// share, a descriptor limit).  Creating it afresh then would throw every
+// label away: the file must keep its records, whatever the reply.
+TEST(LabelFaults, AFailedUpdateOpenNeverEmptiesTheFile) {
+  FaultStation st;
+  RunResult r = st.run_with("open:YAPPLBL.SYS:1", BRIMLO_EXE, {"k1abc", "1", "LABEL", "README.TXT", "New", "text"});
+  ASSERT_NE(st.fired.find("fired open YAPPLBL.SYS"), std::string::npos);
+  std::string after = st.labels();
+  if (r.status == 0) {
+    EXPECT_TRUE(ends_with(r.out, fatal("6:Unable to write YAPPLBL.SYS"))) << r.out;
+    EXPECT_EQ(after, kOldLabels);
+  } else {
+    ASSERT_EQ(after.size(), kOldLabels.size()) << "records lost";
+    EXPECT_EQ(after.substr(128), kOldLabels.substr(128));
+  }
+}
+
+struct SorvikCase {
+  const char* what;
+  const char* fault;
+  int status;
+  std::string message;  // on standard output
+};
+
+class SorvikFaults : public ::testing::TestWithParam<SorvikCase> {};
+
+// Every failure of the rebuild leaves the label file as it was; the run
+// that reports success has replaced it whole.
+TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
+  const SorvikCase& c = GetParam();
+  FaultStation st;
+  st.write_file("pg/YAPPLBL.OLD", record("C:\\OLDER", "From the run before", 1));
+  RunResult r = st.run_with(c.fault, SORVIK_EXE, {});
+
+  ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_NE(r.out.find(c.message), std::string::npos) << "output:\n" << r.out;
+  ASSERT_TRUE(st.exists("pg/YAPPLBL.SYS")) << "the label file is gone";
+  EXPECT_EQ(st.labels(), c.status == 0 ? kNewLabels : kOldLabels);
+  if (c.status != 0) {
+    EXPECT_EQ(r.out.find("All done."), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rebuild, SorvikFaults,
+    ::testing::Values(
+        SorvikCase{"config_does_not_open", "open:SORVIK.INI", 1, crlf("Error: Unable to open SORVIK.INI file.\n\n")},
+        SorvikCase{"config_read_fails", "read:SORVIK.INI", 1, crlf("Error while reading SORVIK.INI file.\n\n")},
+        SorvikCase{"label_file_neither_opens_nor_creates", "open:YAPPLBL.SYS", 1,
+                   crlf("Error: Unable to open D:\\YAPPLBL.SYS\n")},
+        // The label file exists, so a failed open must not create it anew.
+        SorvikCase{"label_file_open_fails_once", "open:YAPPLBL.SYS:1", 1,
+                   crlf("Error: Unable to open D:\\YAPPLBL.SYS\n")},
+        SorvikCase{"label_file_every_read_fails", "read:YAPPLBL.SYS", 1,
+                   crlf("Error while reading YAPPLBL.SYS, operation aborted.\n\n")},
+        // The first pass fails, the return to the start clears the error.
+        SorvikCase{"label_file_first_read_fails", "read:YAPPLBL.SYS:1", 0, ""},
+        SorvikCase{"output_does_not_open", "open:YAPPLBL.TMP", 1, crlf("Error: Unable to open YAPPLBL.TMP\n")},
+        SorvikCase{"output_write_fails", "write:YAPPLBL.TMP", 1,
+                   crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
+        SorvikCase{"output_flush_fails", "flush:YAPPLBL.TMP", 1,
+                   crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
+        SorvikCase{"output_close_loses_records", "close:YAPPLBL.TMP", 1,
+                   crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
+        SorvikCase{"final_move_fails", "rename:YAPPLBL.TMP", 1,
+                   crlf("Error: Unable to move YAPPLBL.TMP to D:\\YAPPLBL.SYS\n")},
+        SorvikCase{"old_copy_cannot_be_deleted", "delete:YAPPLBL.OLD", 0, ""}),
+    case_name);
+
+// ---- random failures of the C library's file calls (Debian's fiu-run) ----
+
+constexpr const char* kFiuRun = "/usr/bin/fiu-run";
+
+// Every file call but fclose: fiu's failing fclose leaves the stream open,
+// and the C library then writes its buffer at exit after all, which no
+// real failure does.  The shim's close fault above stands for it.
+const char* const kFiuPoints[] = {
+    "posix/io/oc/open",   "posix/io/rw/*",        "posix/io/dir/*",     "posix/io/stat/*",
+    "posix/io/sync/*",    "posix/stdio/oc/fopen", "posix/stdio/rw/*",   "posix/stdio/gp/*",
+    "posix/stdio/sp/*",   "posix/stdio/seek/*",   "posix/stdio/fflush", "posix/stdio/remove",
+    "posix/stdio/error/*"};
+
+struct SweepCase {
+  const char* what;
+  bool sorvik;
+  std::vector<std::string> words;
+};
+
+class RandomFaults : public ::testing::TestWithParam<SweepCase> {};
+
+// Each run fails the file calls of kFiuPoints at random.  Whatever
+// fails: the program ends by itself with one of its statuses, the label
+// file is whole and either the old or the new one, and a run that reports
+// a failure has left the old one.
+TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
+  if (!std::filesystem::exists(kFiuRun)) GTEST_SKIP() << "fiu-utils is not installed";
+  const SweepCase& c = GetParam();
+  // Low odds per call, so that runs get past the settings and the state
+  // file and fail in the middle of the work as often as at its start.
+  const char* const probabilities[] = {"0.01", "0.03", "0.1"};
+  constexpr int kRuns = 90;
+  for (int i = 0; i < kRuns; ++i) {
+    FaultStation st;
+    std::string probability = probabilities[i % 3];
+    std::vector<std::string> args = {"-x", "-f", ""};
+    for (const char* point : kFiuPoints) {
+      args.push_back("-c");
+      args.push_back(std::string("enable_random name=") + point + ",probability=" + probability);
+    }
+    std::string new_labels = kOldLabels;
+    if (c.sorvik) {
+      args.push_back(SORVIK_EXE);
+      new_labels = kNewLabels;
+    } else {
+      args.push_back(BRIMLO_EXE);
+      args.push_back("k1abc");
+      args.push_back("1");
+      args.insert(args.end(), c.words.begin(), c.words.end());
+    }
+    RunResult r = st.run(kFiuRun, args);
+    std::string after = st.labels();
+    auto which = [&](const std::string& bytes) {
+      return bytes == kOldLabels ? std::string("the old file")
+                                 : bytes == new_labels ? std::string("the new file")
+                                                       : std::to_string(bytes.size()) + " other bytes";
+    };
+    SCOPED_TRACE(std::string(c.what) + " run " + std::to_string(i) + ": status " + std::to_string(r.status) +
+                 ", label file: " + which(after) + ", output:\n" + r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0));
+
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
+    ASSERT_TRUE(st.exists("pg/YAPPLBL.SYS")) << "the label file is gone";
+    ASSERT_EQ(after.size() % 128, 0u) << "torn label file";
+    if (c.words.size() > 0 && c.words[0] == "LABEL") {
+      // Set in place: the record of README.TXT changes, nothing else.
+      ASSERT_TRUE(after.size() == kOldLabels.size() && after.substr(128) == kOldLabels.substr(128))
+          << "records lost or changed";
+      if (r.status == 0) {
+        ASSERT_TRUE(after == kOldLabels) << "a failed LABEL changed the file";
+      }
+    } else if (c.sorvik && r.status != 0) {
+      ASSERT_TRUE(after == kOldLabels) << "a failed rebuild changed the label file";
+    } else if (c.sorvik) {
+      // A directory that cannot be searched yields no entries and no
+      // message, so a rebuild that succeeds may lack the records below it;
+      // what it wrote are whole records of the new file, in walk order.
+      size_t at = 0;
+      for (size_t k = 0; k < after.size(); k += 128) {
+        at = new_labels.find(after.substr(k, 128), at);
+        ASSERT_TRUE(at != std::string::npos && at % 128 == 0) << "record " << k / 128 << " is no record of the walk";
+        at += 128;
+      }
+    } else {
+      ASSERT_TRUE(after == kOldLabels) << "a reading command changed the label file";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, RandomFaults,
+                         ::testing::Values(SweepCase{"label", false, {"LABEL", "README.TXT", "New", "text"}},
+                                           SweepCase{"list", false, {"LIST", "GAMES\\"}},
+                                           SweepCase{"news", false, {"NEWS"}},
+                                           SweepCase{"find", false, {"FIND", "ZIP"}},
+                                           SweepCase{"cd", false, {"CD", "GAMES"}},
+                                           SweepCase{"rebuild", true, {}}),
+                         case_name);
+
+}  // namespace
