@@ -34,6 +34,17 @@ bool stays_below_start(const char* text) {
   return true;
 }
 
+// True when one of the pieces between '\' and '/' is "..".
+bool has_parent_step(const char* text) {
+  while (*text != '\0') {
+    size_t length = std::strcspn(text, "\\/");
+    if (length == 2 && text[0] == '.' && text[1] == '.') return true;
+    text += length;
+    if (*text != '\0') ++text;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool is_drive_root(const char* virtual_path) {
@@ -100,6 +111,13 @@ bool resolve_virtual_path(const Session& session, const char* virtual_path, char
   const char* rest = remainder_of(virtual_path);
   if (letter == 'P') {
     root = session.personal_root;
+    // Without a personal directory the root " ~ " ends in no backslash: the
+    // remainder's first piece joins it, and a ".." after that piece would
+    // take both away and climb into the working directory, which holds the
+    // settings and every user's state file.
+    size_t marker_length = std::strlen(root);
+    if (!settings.privileged && (marker_length == 0 || root[marker_length - 1] != '\\') && has_parent_step(rest))
+      return false;
   } else if (settings.privileged) {
     root = "";
     rest = virtual_path;
