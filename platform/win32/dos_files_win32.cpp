@@ -284,6 +284,9 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   entries_.clear();
   next_ = 0;
   if (!pattern || !*pattern) return false;
+  // A search for the volume label alone finds only that, and a program here
+  // has no volume label to find.
+  if (search_attributes == kAttrVolume) return false;
   std::string text(pattern);
   std::replace(text.begin(), text.end(), '/', '\\');
 

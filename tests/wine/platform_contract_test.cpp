@@ -56,7 +56,7 @@ class PlatformContract : public ::testing::Test {
 TEST_F(PlatformContract, SearchesFollowTheDosRules) {
   EXPECT_EQ(run({"find", "D:\\*.*", "10", "find", "D:\\*.*", "02", "find", "d:/sub/*.*", "10",
                  "find", "D:\\*", "0", "find", "D:\\README.*", "0", "find", "D:\\?.TXT", "20",
-                 "find", "D:\\SUB\\IN.TXT", "0", "find", "D:\\NOPE.*", "0", "find", "E:\\*.*", "10"}),
+                 "find", "D:\\SUB\\IN.TXT", "0", "find", "D:\\NOPE.*", "0", "find", "E:\\*.*", "10", "find", "D:\\*.*", "08"}),
             crlf("find D:\\*.*: A.TXT/20/3 B.TXT/20/2 README/20/1 RO.TXT/21/1 SUB/10/0 TWIN.TXT/20/2\n"
                  "find D:\\*.*: .HID/22/1 A.TXT/20/3 B.TXT/20/2 README/20/1 RO.TXT/21/1 TWIN.TXT/20/2\n"
                  "find d:/sub/*.*: ./10/0 ../10/0 IN.TXT/20/2\n"
@@ -65,7 +65,8 @@ TEST_F(PlatformContract, SearchesFollowTheDosRules) {
                  "find D:\\?.TXT: A.TXT/20/3 B.TXT/20/2\n"
                  "find D:\\SUB\\IN.TXT: IN.TXT/20/2\n"
                  "find D:\\NOPE.*: none\n"
-                 "find E:\\*.*: none\n"));
+                 "find E:\\*.*: none\n"
+                 "find D:\\*.*: none\n"));  // the volume label alone
 }
 
 TEST_F(PlatformContract, DatesAndAttributes) {
