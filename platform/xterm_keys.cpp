@@ -161,4 +161,70 @@ size_t decode_xterm_key(std::string_view bytes, bool complete, std::vector<int>&
   return length;
 }
 
+namespace {
+constexpr int kSequenceMs = 50;
+}  // namespace
+
+bool XtermKeyStream::key_waiting(int poll_ms) {
+  pump(poll_ms);
+  return !keys_.empty() || at_end_;
+}
+
+int XtermKeyStream::read_key() {
+  while (keys_.empty() && !at_end_) pump(-1);
+  if (keys_.empty()) {
+    // End of input acts as F10, as often as it is asked.
+    keys_.push_back(0);
+    keys_.push_back(key::kF10);
+  }
+  int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void XtermKeyStream::pump(int timeout_ms) {
+  decode(false);
+  if (!keys_.empty() || at_end_) return;
+  // With the start of a sequence waiting, only its rest is waited for.
+  if (pending_.empty()) {
+    if (!fill(timeout_ms)) return;
+    decode(false);
+  }
+  // An ESC or CR whose sequence may go on: give the rest a moment.
+  while (keys_.empty() && !pending_.empty() && !at_end_) {
+    if (!fill(kSequenceMs)) {
+      decode(true);
+      break;
+    }
+    decode(false);
+  }
+}
+
+bool XtermKeyStream::fill(int timeout_ms) {
+  switch (reader_(timeout_ms, pending_)) {
+    case Fill::Got:
+      return true;
+    case Fill::Nothing:
+      return false;
+    case Fill::Ended:
+      break;
+  }
+  at_end_ = true;
+  decode(true);
+  return true;
+}
+
+void XtermKeyStream::decode(bool complete) {
+  bool whole = complete || at_end_;
+  std::vector<int> codes;
+  size_t used = 0;
+  while (used < pending_.size()) {
+    size_t n = decode_xterm_key(std::string_view(pending_).substr(used), whole, codes);
+    if (n == 0) break;
+    used += n;
+  }
+  pending_.erase(0, used);
+  keys_.insert(keys_.end(), codes.begin(), codes.end());
+}
+
 }  // namespace console

@@ -8,9 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <deque>
 #include <string>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/posix/terminal_restore.h"
@@ -19,10 +17,8 @@
 namespace console {
 namespace {
 
-// How long a key poll may sleep, and how long the rest of an ESC or CR
-// sequence may take to arrive before the bytes stand as they are.
+// How long a key poll may sleep.
 constexpr int kPollMs = 30;
-constexpr int kSequenceMs = 50;
 
 class RedirectedBackend : public Backend {
  public:
@@ -43,22 +39,8 @@ class RedirectedBackend : public Backend {
 
   void present(const Screen&) override {}
 
-  bool key_waiting() override {
-    pump(kPollMs);
-    return !keys_.empty() || at_end_;
-  }
-
-  int read_key() override {
-    while (keys_.empty() && !at_end_) pump(-1);
-    if (keys_.empty()) {
-      // End of input acts as F10, as often as it is asked.
-      keys_.push_back(0);
-      keys_.push_back(key::kF10);
-    }
-    int k = keys_.front();
-    keys_.pop_front();
-    return k;
-  }
+  bool key_waiting() override { return keys_.key_waiting(kPollMs); }
+  int read_key() override { return keys_.read_key(); }
 
   void tone(int) override {}
   void silence() override {}
@@ -90,65 +72,23 @@ class RedirectedBackend : public Backend {
   }
 
  private:
-  // Waits up to timeout_ms (-1: without limit) for input, then decodes what
-  // has come.
-  void pump(int timeout_ms) {
-    decode(false);
-    if (!keys_.empty() || at_end_) return;
-    // With the start of a sequence waiting, only its rest is waited for.
-    if (pending_.empty()) {
-      if (!fill(timeout_ms)) return;
-      decode(false);
-    }
-    // An ESC or CR whose sequence may go on: give the rest a moment.
-    while (keys_.empty() && !pending_.empty() && !at_end_) {
-      if (!fill(kSequenceMs)) {
-        decode(true);
-        break;
-      }
-      decode(false);
-    }
-  }
-
-  // Reads what there is; false when nothing came within the time.
-  bool fill(int timeout_ms) {
+  // Reads what there is; Nothing when nothing came within the time.
+  XtermKeyStream::Fill fill(int timeout_ms, std::string& bytes) {
     struct pollfd p{in_, POLLIN, 0};
     int r = poll(&p, 1, timeout_ms);
-    if (r < 0) {
-      if (errno != EINTR) at_end_ = true;  // interrupted: the caller asks again
-      return false;
-    }
-    if (r == 0) return false;
+    if (r < 0) return errno == EINTR ? XtermKeyStream::Fill::Nothing : XtermKeyStream::Fill::Ended;
+    if (r == 0) return XtermKeyStream::Fill::Nothing;
     char buffer[4096];
     ssize_t n = ::read(in_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    if (n <= 0) {
-      at_end_ = true;
-      decode(true);
-      return true;
-    }
-    pending_.append(buffer, static_cast<size_t>(n));
-    return true;
-  }
-
-  void decode(bool complete) {
-    bool whole = complete || at_end_;
-    std::vector<int> codes;
-    size_t used = 0;
-    while (used < pending_.size()) {
-      size_t n = decode_xterm_key(std::string_view(pending_).substr(used), whole, codes);
-      if (n == 0) break;
-      used += n;
-    }
-    pending_.erase(0, used);
-    keys_.insert(keys_.end(), codes.begin(), codes.end());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return XtermKeyStream::Fill::Nothing;
+    if (n <= 0) return XtermKeyStream::Fill::Ended;
+    bytes.append(buffer, static_cast<size_t>(n));
+    return XtermKeyStream::Fill::Got;
   }
 
   int in_, out_;
   bool raw_set_ = false;
-  bool at_end_ = false;
-  std::string pending_;
-  std::deque<int> keys_;
+  XtermKeyStream keys_{[this](int timeout_ms, std::string& bytes) { return fill(timeout_ms, bytes); }};
 };
 
 }  // namespace

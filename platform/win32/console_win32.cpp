@@ -26,8 +26,6 @@ constexpr DWORD kFrameMs = 40;
 // How long key_waiting sleeps for a key: the edit field's idle loop asks
 // again and again.
 constexpr DWORD kKeyPollMs = 30;
-// How long the rest of an ESC or CR sequence on redirected input may take.
-constexpr DWORD kSequenceMs = 50;
 // Scan lines of a VGA text cell, for the cursor's size in percent.
 constexpr int kCellLines = 16;
 
@@ -298,22 +296,8 @@ class RedirectedBackend : public Backend {
 
   void present(const Screen&) override {}
 
-  bool key_waiting() override {
-    pump(kKeyPollMs);
-    return !keys_.empty() || at_end_;
-  }
-
-  int read_key() override {
-    while (keys_.empty() && !at_end_) pump(INFINITE);
-    if (keys_.empty()) {
-      // End of input acts as F10, as often as it is asked.
-      keys_.push_back(0);
-      keys_.push_back(key::kF10);
-    }
-    int k = keys_.front();
-    keys_.pop_front();
-    return k;
-  }
+  bool key_waiting() override { return keys_.key_waiting(static_cast<int>(kKeyPollMs)); }
+  int read_key() override { return keys_.read_key(); }
 
   void tone(int) override {}
   void silence() override {}
@@ -335,21 +319,6 @@ class RedirectedBackend : public Backend {
   }
 
  private:
-  void pump(DWORD timeout) {
-    decode(false);
-    if (!keys_.empty() || at_end_) return;
-    if (!fill(timeout)) return;
-    decode(false);
-    // An ESC or CR whose sequence may go on: give the rest a moment.
-    while (keys_.empty() && !pending_.empty() && !at_end_) {
-      if (!fill(kSequenceMs)) {
-        decode(true);
-        break;
-      }
-      decode(false);
-    }
-  }
-
   // Bytes waiting in a pipe, polled: pipes have no wait of their own.
   bool pipe_ready(DWORD timeout) {
     DWORD waited = 0;
@@ -363,43 +332,21 @@ class RedirectedBackend : public Backend {
     }
   }
 
-  // Reads what there is; false when nothing came within the time.
-  bool fill(DWORD timeout) {
-    if (in_ == INVALID_HANDLE_VALUE) {
-      at_end_ = true;
-      decode(true);
-      return true;
-    }
-    if (pipe_ && !pipe_ready(timeout)) return false;
+  // Reads what there is; Nothing when nothing came within the time.
+  XtermKeyStream::Fill fill(int timeout_ms, std::string& bytes) {
+    if (in_ == INVALID_HANDLE_VALUE) return XtermKeyStream::Fill::Ended;
+    DWORD timeout = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
+    if (pipe_ && !pipe_ready(timeout)) return XtermKeyStream::Fill::Nothing;
     char buffer[4096];
     DWORD n = 0;
-    if (!ReadFile(in_, buffer, sizeof buffer, &n, nullptr) || n == 0) {
-      at_end_ = true;
-      decode(true);
-      return true;
-    }
-    pending_.append(buffer, n);
-    return true;
-  }
-
-  void decode(bool complete) {
-    bool whole = complete || at_end_;
-    std::vector<int> codes;
-    size_t used = 0;
-    while (used < pending_.size()) {
-      size_t n = decode_xterm_key(std::string_view(pending_).substr(used), whole, codes);
-      if (n == 0) break;
-      used += n;
-    }
-    pending_.erase(0, used);
-    keys_.insert(keys_.end(), codes.begin(), codes.end());
+    if (!ReadFile(in_, buffer, sizeof buffer, &n, nullptr) || n == 0) return XtermKeyStream::Fill::Ended;
+    bytes.append(buffer, n);
+    return XtermKeyStream::Fill::Got;
   }
 
   HANDLE in_, out_;
   bool pipe_ = false;
-  bool at_end_ = false;
-  std::string pending_;
-  std::deque<int> keys_;
+  XtermKeyStream keys_{[this](int timeout_ms, std::string& bytes) { return fill(timeout_ms, bytes); }};
 };
 
 }  // namespace
