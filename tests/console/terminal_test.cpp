@@ -176,6 +176,8 @@ TEST_F(Terminal, UncaughtExceptionRestoresTheTerminal) {
 
 TEST_F(Terminal, SmallTerminalSaysWhatIsNeededAndShowsWhatFits) {
   start(60, 20);
+  // The notice may stand before the first frame is drawn: wait for both.
+  wait_for("Label: proposal");
   const std::string s = wait_for("Screen needs 80 x 25, terminal is 60 x 20");
   EXPECT_NE(s.find("Label: proposal"), std::string::npos) << s;
   keys("Enter");
