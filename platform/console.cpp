@@ -111,7 +111,7 @@ void teletype_put(unsigned char c) {
   }
 }
 
-std::string format_text(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) std::string format_text(const char* format, va_list args) {
   char small[512];
   va_list copy;
   va_copy(copy, args);

@@ -30,7 +30,7 @@ bool write_text(FILE* stream, const char* bytes, size_t length) {
 
 // vsnprintf into a stack buffer, or the heap for a longer text.
 template <typename Sink>
-int format_text(const char* format, va_list args, Sink sink) {
+__attribute__((format(printf, 1, 0))) int format_text(const char* format, va_list args, Sink sink) {
   char small[1024];
   va_list copy;
   va_copy(copy, args);

@@ -13,7 +13,7 @@ namespace dos {
 // Standard output of the program in text mode.  Buffered; flush_output
 // writes out what is pending (before a child program starts, at the end).
 void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void out_vprintf(const char* format, va_list args);
+void out_vprintf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 void out_write(const char* bytes, size_t length);
 void flush_output();
 
