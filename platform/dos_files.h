@@ -108,6 +108,11 @@ class DirSearch {
  public:
   // False when nothing matches (or the directory cannot be read).
   bool find_first(const char* pattern, uint8_t search_attributes);
+  // After a find_first that gave false: true when the directory exists but
+  // could not be read, as opposed to a pattern that matched nothing or a
+  // directory that does not exist.  A walk that must not pass over part of
+  // a tree in silence tells the two apart.
+  bool unreadable() const { return unreadable_; }
   // The next entry, or nullptr when the search is exhausted.  find_first
   // leaves the first entry to be returned by the first call.
   const DirEntry* find_next();
@@ -115,6 +120,7 @@ class DirSearch {
  private:
   std::vector<DirEntry> entries_;
   size_t next_ = 0;
+  bool unreadable_ = false;
 };
 
 // Opens a file by DOS path with a C stdio mode ("rb", "r+b", "w+b", "wb").

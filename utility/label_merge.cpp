@@ -74,6 +74,14 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
+// A search that found nothing: silent for a directory that is missing or
+// empty, a failure for one that is there and cannot be read.
+MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const char* directory) {
+  if (!search.unreadable()) return MergeStatus::Ok;
+  std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
+  return MergeStatus::DirectoryError;
+}
+
 bool fits(size_t directory_length, const char* name) {
   return directory_length + std::strlen(name) <= kPathMax;
 }
@@ -110,7 +118,7 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
     return MergeStatus::Ok;
 
   dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchFiles)) return MergeStatus::Ok;
+  if (!search.find_first(search_pattern, kSearchFiles)) return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   while (const dos::DirEntry* entry = search.find_next()) {
     if (!fits(directory_length, entry->name.c_str())) continue;
@@ -131,7 +139,7 @@ MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pat
   std::snprintf(search_pattern, sizeof search_pattern, "%s*.*", directory);
 
   dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchDirectories)) return MergeStatus::Ok;
+  if (!search.find_first(search_pattern, kSearchDirectories)) return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   char subdirectory[labels::kPathSize + 1];
   while (const dos::DirEntry* entry = search.find_next()) {
@@ -150,7 +158,7 @@ MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pat
   return MergeStatus::Ok;
 }
 
-void report_merge_failure(MergeStatus status) {
+void report_merge_failure(MergeStatus status, const MergeRun& run) {
   switch (status) {
     case MergeStatus::Ok:
       break;
@@ -159,6 +167,9 @@ void report_merge_failure(MergeStatus status) {
       break;
     case MergeStatus::WriteError:
       console::std_printf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n");
+      break;
+    case MergeStatus::DirectoryError:
+      console::std_printf("Error while reading directory %s, operation aborted.\n\n", run.unreadable_directory);
       break;
   }
 }

@@ -33,13 +33,17 @@ struct MergeRun {
   // stamp are ever set; the other bytes keep what the last read left, as the
   // stored files have always carried them.
   labels::LabelRecord record{};
+  // The directory that could not be read, for the message.
+  char unreadable_directory[labels::kPathSize + 8] = {};
 };
 
-enum class MergeStatus { Ok, ReadError, WriteError };
+enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 
 // A directory ends in a backslash; pattern is "*.*" in every call.  Visits
 // the directory's files, then each subdirectory's own record followed by its
-// tree.  A directory that cannot be searched yields nothing, silently.
+// tree.  A directory that does not exist, or holds nothing that matches,
+// yields nothing, silently; one that exists but cannot be read stops the
+// rebuild, which would otherwise drop every description below it.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
 // The directory's ordinary files that match the pattern.
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern);
@@ -48,6 +52,6 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
 MergeStatus merge_file(MergeRun& run, const char* visited_path);
 
 // The message of a failed merge on the standard output (nothing for Ok).
-void report_merge_failure(MergeStatus status);
+void report_merge_failure(MergeStatus status, const MergeRun& run);
 
 }  // namespace sorvik

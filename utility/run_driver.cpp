@@ -210,11 +210,11 @@ int run(int argc, char** argv) {
   std::fclose(input);
   if (status != MergeStatus::Ok) {
     std::fclose(output);
-    report_merge_failure(status);
+    report_merge_failure(status, merge);
     return kFailed;
   }
   if (!finish_output(output)) {
-    report_merge_failure(MergeStatus::WriteError);
+    report_merge_failure(MergeStatus::WriteError, merge);
     return kFailed;
   }
 

@@ -112,12 +112,24 @@ std::shared_ptr<const Listing> read_listing(const std::string& directory) {
   listing->directory = directory;
   listing->device = st.st_dev;
   listing->inode = st.st_ino;
-  while (struct dirent* entry = readdir(dir)) {
+  // A listing cut short by a read error is no listing: it would hide names.
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (!entry) {
+      failed = errno != 0;
+      break;
+    }
     listing->order.push_back(static_cast<uint32_t>(listing->names.size()));
     listing->names.append(entry->d_name);
     listing->names.push_back('\0');
   }
   closedir(dir);
+  if (failed) {
+    errno = EIO;
+    return nullptr;
+  }
   const char* base = listing->names.data();
   std::sort(listing->order.begin(), listing->order.end(),
             [base](uint32_t a, uint32_t b) { return listing_order(base + a, base + b); });
@@ -483,6 +495,7 @@ bool get_attributes(const char* path, uint8_t* attributes) {
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   entries_.clear();
   next_ = 0;
+  unreadable_ = false;
   if (!pattern) return false;
   // Only the volume label answers a search for it, and a host has none.
   if (search_attributes == kAttrVolume) return false;
@@ -524,9 +537,11 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   }
 
   auto listing = listing_cache().load(directory);
-  if (!listing) return false;
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  int fd = listing ? open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    unreadable_ = errno != ENOENT && errno != ENOTDIR;
+    return false;
+  }
   size_t count = listing->order.size();
   for (size_t i = 0; i < count;) {
     // One entry per group of case twins: the one a lookup of the

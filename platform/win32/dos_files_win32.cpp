@@ -281,6 +281,7 @@ bool get_attributes(const char* path, uint8_t* attributes) {
 }
 
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+  unreadable_ = false;
   entries_.clear();
   next_ = 0;
   if (!pattern || !*pattern) return false;
@@ -316,7 +317,13 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   WIN32_FIND_DATAW found;
   HANDLE handle = FindFirstFileExW(wide_of_oem(lookup).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    unreadable_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+                  error != ERROR_NO_MORE_FILES && error != ERROR_INVALID_NAME &&
+                  error != ERROR_BAD_NETPATH && error != ERROR_INVALID_DRIVE;
+    return false;
+  }
 
   struct Candidate {
     DirEntry entry;

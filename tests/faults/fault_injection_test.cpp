@@ -221,7 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
         SorvikCase{"final_move_fails", "rename:YAPPLBL.TMP", 1,
                    crlf("Error: Unable to move YAPPLBL.TMP to D:\\YAPPLBL.SYS\n")},
-        SorvikCase{"old_copy_cannot_be_deleted", "delete:YAPPLBL.OLD", 0, ""}),
+        SorvikCase{"old_copy_cannot_be_deleted", "delete:YAPPLBL.OLD", 0, ""},
+        // A directory of the tree that cannot be read would drop every
+        // description below it: the rebuild stops instead.
+        SorvikCase{"subdirectory_cannot_be_read", "open:GAMES", 1,
+                   crlf("Error while reading directory C:\\GAMES\\, operation aborted.\n\n")}),
     case_name);
 
 // ---- random failures of the C library's file calls (Debian's fiu-run) ----
@@ -297,8 +301,8 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
     } else if (c.sorvik && r.status != 0) {
       ASSERT_TRUE(after == kOldLabels) << "a failed rebuild changed the label file";
     } else if (c.sorvik) {
-      // A directory that cannot be searched yields no entries and no
-      // message, so a rebuild that succeeds may lack the records below it;
+      // A directory whose own look-up fails reads as missing and yields no
+      // entries, so a rebuild that succeeds may lack the records below it;
       // what it wrote are whole records of the new file, in walk order.
       size_t at = 0;
       for (size_t k = 0; k < after.size(); k += 128) {

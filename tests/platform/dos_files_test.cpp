@@ -189,6 +189,28 @@ TEST_F(DosFiles, SearchAttributes) {
   EXPECT_EQ(names("D:\\*.*", 0x10), (std::vector<std::string>{"PUB"}));
 }
 
+// A walk must not pass over part of a tree in silence: a directory that is
+// there but cannot be read is told apart from one that is missing or empty.
+TEST_F(DosFiles, SearchTellsAnUnreadableDirectoryFromAMissingOrEmptyOne) {
+  make_dir("c/EMPTY");
+  make_dir("c/LOCKED/INSIDE");  // before the first search: listings are kept for the run
+  dos::DirSearch search;
+  EXPECT_FALSE(search.find_first("C:\\EMPTY\\*.ZIP", 0x20));
+  EXPECT_FALSE(search.unreadable());
+  EXPECT_FALSE(search.find_first("C:\\NOSUCH\\*.*", 0x10));
+  EXPECT_FALSE(search.unreadable());
+  EXPECT_FALSE(search.find_first("Z:\\*.*", 0x10));
+  EXPECT_FALSE(search.unreadable());
+
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory; the fault injection tests cover it";
+  chmod(path("c/LOCKED").c_str(), 0);
+  EXPECT_FALSE(search.find_first("C:\\LOCKED\\*.*", 0x10));
+  EXPECT_TRUE(search.unreadable());
+  chmod(path("c/LOCKED").c_str(), 0755);
+  EXPECT_TRUE(search.find_first("C:\\FILES\\*.*", 0x10));
+  EXPECT_FALSE(search.unreadable());
+}
+
 TEST_F(DosFiles, SearchForOneNameNeedsNoWildcard) {
   std::vector<Listed> found = entries("c:\\files\\games\\SPACE.ZIP", 0);
   EXPECT_EQ(found, (std::vector<Listed>{{"SPACE.ZIP", 0x20, 5}}));
