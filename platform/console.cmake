@@ -1,6 +1,5 @@
 add_library(dos_console STATIC
   console.cpp
-  cp437.cpp
   xterm_keys.cpp
   console_script.cpp
 )
