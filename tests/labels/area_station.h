@@ -29,6 +29,8 @@ class AreaStation : public station::TempStation {
     for (const char* d : {"c", "d", "e"}) make_dir(d);
     write_settings(settings);
     write_file("pg/K1ABC", station::crlf(state + "\n"));
+    // An old date, so that a rewrite with the same text still shows.
+    set_mtime("pg/K1ABC", k1995_12_31);
   }
 
   // A file of `size` bytes (sparse), dated.
@@ -42,10 +44,12 @@ class AreaStation : public station::TempStation {
   // One continuing run of the command words; the state file stays unchanged.
   station::RunResult command(const std::vector<std::string>& words) const {
     std::string state = read_file("pg/K1ABC");
+    auto written = std::filesystem::last_write_time(path("pg/K1ABC"));
     std::vector<std::string> args = {"k1abc", "1"};
     args.insert(args.end(), words.begin(), words.end());
     station::RunResult result = brimlo(args);
     EXPECT_EQ(read_file("pg/K1ABC"), state) << "state file written";
+    EXPECT_EQ(std::filesystem::last_write_time(path("pg/K1ABC")), written) << "state file rewritten";
     return result;
   }
 };
