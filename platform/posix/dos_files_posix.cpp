@@ -557,7 +557,18 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
     // A DOS root directory has no "." and "..".
     if (dot_entry && at_root) continue;
     if (!wildcard_match(name_pattern, chosen)) continue;
-    if (fstatat(fd, std::string(chosen).c_str(), &st, 0) != 0) continue;
+    if (fstatat(fd, std::string(chosen).c_str(), &st, 0) != 0) {
+      // A directory that may be listed but not searched (read permission
+      // without execute) hides what every one of its names is: it cannot be
+      // read either.
+      if (errno == EACCES && faccessat(AT_FDCWD, directory.c_str(), X_OK, AT_EACCESS) != 0) {
+        entries_.clear();
+        close(fd);
+        unreadable_ = true;
+        return false;
+      }
+      continue;
+    }
     uint8_t attributes = attributes_of(st, chosen);
     if (!search_admits(attributes, search_attributes)) continue;
     entries_.emplace_back();

@@ -319,7 +319,8 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
                                    FindExSearchNameMatch, nullptr, 0);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    unreadable_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+    // ERROR_DIRECTORY: a component names a file, no directory (ENOTDIR).
+    unreadable_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
                   error != ERROR_NO_MORE_FILES && error != ERROR_INVALID_NAME &&
                   error != ERROR_BAD_NETPATH && error != ERROR_INVALID_DRIVE;
     return false;

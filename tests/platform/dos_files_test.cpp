@@ -194,6 +194,7 @@ TEST_F(DosFiles, SearchAttributes) {
 TEST_F(DosFiles, SearchTellsAnUnreadableDirectoryFromAMissingOrEmptyOne) {
   make_dir("c/EMPTY");
   make_dir("c/LOCKED/INSIDE");  // before the first search: listings are kept for the run
+  make_dir("c/LISTONLY/INSIDE");
   dos::DirSearch search;
   EXPECT_FALSE(search.find_first("C:\\EMPTY\\*.ZIP", 0x20));
   EXPECT_FALSE(search.unreadable());
@@ -207,6 +208,12 @@ TEST_F(DosFiles, SearchTellsAnUnreadableDirectoryFromAMissingOrEmptyOne) {
   EXPECT_FALSE(search.find_first("C:\\LOCKED\\*.*", 0x10));
   EXPECT_TRUE(search.unreadable());
   chmod(path("c/LOCKED").c_str(), 0755);
+  // Listed but not searchable (a tree given 0644 by mistake): no name can be
+  // examined, so it cannot be read either.
+  chmod(path("c/LISTONLY").c_str(), 0444);
+  EXPECT_FALSE(search.find_first("C:\\LISTONLY\\*.*", 0x10));
+  EXPECT_TRUE(search.unreadable());
+  chmod(path("c/LISTONLY").c_str(), 0755);
   EXPECT_TRUE(search.find_first("C:\\FILES\\*.*", 0x10));
   EXPECT_FALSE(search.unreadable());
 }
