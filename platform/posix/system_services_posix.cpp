@@ -1,5 +1,6 @@
 // The clock and child programs on a POSIX host.
 #include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,9 +94,19 @@ int run_child(const char* program, char* const argv[], const std::string& direct
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  // The child gets the ordinary broken-pipe signal back, which the module
+  // itself ignores (see install_critical_error_handler).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  int rc = search_path ? posix_spawnp(&pid, program, &actions, nullptr, argv, environ)
-                       : posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+  int rc = search_path ? posix_spawnp(&pid, program, &actions, &attributes, argv, environ)
+                       : posix_spawn(&pid, program, &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
@@ -152,7 +163,10 @@ int run_viewer(const char* dos_file, const char* option) {
 void install_critical_error_handler() {
   // A POSIX host has no critical errors to answer: a missing or unready
   // drive is a failed call, and no prompt ever waits.  The Win32 build sets
-  // the process error mode here.
+  // the process error mode here.  The one failure that would otherwise end
+  // the run with no status the host knows is a host that stopped reading
+  // the reply: that write fails like any other, and the run ends as usual.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace dos

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <ctime>
 #include <string>
@@ -61,6 +65,24 @@ TEST_F(ChildPrograms, CommandProcessorRunsInTheCurrentDosDirectory) {
   ASSERT_TRUE(dos::select_drive(3));
   EXPECT_EQ(dos::run_command_processor(("pwd > '" + path("pwd.txt") + "'").c_str()), 0);
   EXPECT_EQ(read("pwd.txt"), path("work") + "\n");
+}
+
+// A host that stops reading the reply must not end a run with a status it
+// does not know; the programs the module starts get the ordinary signal.
+TEST_F(ChildPrograms, BrokenPipeIgnoredByTheModuleNotByItsChildren) {
+  dos::install_critical_error_handler();
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  EXPECT_EQ(::write(ends[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(ends[1]);
+
+  ASSERT_EQ(dos::run_command_processor(("grep SigIgn /proc/self/status > '" + path("ignored.txt") + "'").c_str()), 0);
+  std::string line = read("ignored.txt");
+  ASSERT_NE(line.find(':'), std::string::npos) << line;
+  unsigned long long ignored = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST_F(ChildPrograms, CommandProcessorFromComspec) {
