@@ -104,9 +104,11 @@ bool path_confined(const Session& session, const char* virtual_path) {
 bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out) {
   const UserSettings& settings = session.settings;
   if (!settings.privileged && !path_confined(session, virtual_path)) return false;
-  // The letter is a DOS drive letter, so "p:" and "d:" typed in a path
-  // argument name the same drives as "P:" and "D:".
-  char letter = upper(virtual_path[0]);
+  // For a user who is not privileged the letter names a drive of the map,
+  // so "p:" and "d:" typed in a path argument are the drives P: and D:.  A
+  // privileged user's path is a real one, and only "P" itself is the
+  // personal drive there.
+  char letter = settings.privileged ? virtual_path[0] : upper(virtual_path[0]);
   const char* root;
   const char* rest = remainder_of(virtual_path);
   if (letter == 'P') {

@@ -107,6 +107,8 @@ TEST(resolve_virtual_path, RootsRemaindersAndPersonalDrive) {
       {&sysop, "C:\\DOS\\", "C:\\DOS\\"},
       {&sysop, "C:\\..\\", "C:\\..\\"},
       {&sysop, "P:\\DOCS\\", "C:\\USERS\\ABC\\DOCS\\"},
+      {&user, "p:\\docs\\", "C:\\USERS\\ABC\\docs\\"},
+      {&sysop, "p:\\docs\\", "p:\\docs\\"},  // a real path: only "P" is the personal drive
   };
   for (const auto& c : cases) {
     char real[kRealPathSize];
