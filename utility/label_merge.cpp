@@ -74,10 +74,35 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the old label file holds a record below the directory (a path
+// that begins with it, a to z in either case).  The file's position, which
+// the circular lookup lives on, is kept; a file that cannot be read counts
+// as holding one.
+bool has_records_below(FILE* input, const char* directory) {
+  long position = std::ftell(input);
+  if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
+  size_t length = std::strlen(directory);
+  labels::LabelRecord record;  // not the run's buffer, whose bytes carry over
+  bool found = false;
+  while (!found && labels::read_record(input, record)) {
+    size_t i = 0;
+    while (i < length && record.path[i] != '\0' && fold(record.path[i]) == fold(directory[i])) ++i;
+    found = i == length;
+  }
+  if (std::ferror(input)) found = true;
+  std::clearerr(input);
+  if (std::fseek(input, position, SEEK_SET) != 0) found = true;
+  return found;
+}
+
 // A search that found nothing: silent for a directory that is missing or
-// empty, a failure for one that is there and cannot be read.
+// empty, and for one that cannot be read but has nothing in the old label
+// file (a lost+found that only root may enter); a failure for one whose
+// descriptions the rebuild would otherwise drop.
 MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const char* directory) {
-  if (!search.unreadable()) return MergeStatus::Ok;
+  if (!search.unreadable() || !has_records_below(run.input, directory)) return MergeStatus::Ok;
   std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
   return MergeStatus::DirectoryError;
 }

@@ -43,7 +43,8 @@ enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 // the directory's files, then each subdirectory's own record followed by its
 // tree.  A directory that does not exist, or holds nothing that matches,
 // yields nothing, silently; one that exists but cannot be read stops the
-// rebuild, which would otherwise drop every description below it.
+// rebuild when the old label file has descriptions below it, which the
+// rebuild would otherwise drop.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
 // The directory's ordinary files that match the pattern.
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern);

@@ -228,6 +228,20 @@ INSTANTIATE_TEST_SUITE_P(
                    crlf("Error while reading directory C:\\GAMES\\, operation aborted.\n\n")}),
     case_name);
 
+// A directory that cannot be read but has no descriptions below it (a
+// lost+found that only root may enter) is passed over: nothing is lost.
+TEST(SorvikUnreadableDirectory, WithoutDescriptionsBelowItIsPassedOver) {
+  FaultStation st;
+  const std::string labels = record("C:\\README.TXT", "Read me first", kRecent) + record("C:\\GAMES", "Games", kRecent);
+  st.write_file("pg/YAPPLBL.SYS", labels);
+  RunResult r = st.run_with("open:GAMES", SORVIK_EXE, {});
+
+  ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect";
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  EXPECT_EQ(st.labels(), labels);
+}
+
 // ---- random failures of the C library's file calls (Debian's fiu-run) ----
 
 constexpr const char* kFiuRun = "/usr/bin/fiu-run";
