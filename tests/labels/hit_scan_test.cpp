@@ -164,7 +164,7 @@ TEST(News, StopsAfter101Hits) {
   AreaStation st("US=D:\\FILES\\\n");
   std::string records;
   for (int i = 0; i < 102; ++i) {
-    char name[16];
+    char name[24];  // room for any int, so the compiler can see it fits
     std::snprintf(name, sizeof name, "F%03d.TXT", i);
     st.file(std::string("d/FILES/MANY/") + name, 1, area::k2005_03_07);
     records += record(std::string("D:\\FILES\\MANY\\") + name, "many", 0);
