@@ -1,0 +1,67 @@
+// Locks as LockFileEx byte-range locks on one byte per slot.  Windows drops
+// them when the handle closes, also when the process dies.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/file_lock.h"
+
+namespace dos {
+
+namespace {
+
+bool lock_byte(HANDLE file, int slot) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(slot);
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+}  // namespace
+
+bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int timeout_ms) {
+  release();
+  // Everyone may read, write and even delete it meanwhile: the lock is on
+  // the byte range, not on the file's opening.
+  HANDLE file = CreateFileA(host_lock_path, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+
+  const int byte = static_cast<int>(slot);
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms > 0 ? timeout_ms : 0);
+  DWORD pause = 1;
+  while (!lock_byte(file, byte)) {
+    DWORD error = GetLastError();
+    ULONGLONG now = GetTickCount64();
+    if (error != ERROR_LOCK_VIOLATION || now >= deadline) {
+      CloseHandle(file);
+      return false;
+    }
+    ULONGLONG left = deadline - now;
+    Sleep(pause < left ? pause : static_cast<DWORD>(left));
+    if (pause < 20) pause *= 2;
+  }
+  handle_ = reinterpret_cast<long long>(file);
+  slot_ = byte;
+  return true;
+}
+
+bool FileLock::acquire(const char* dos_lock_path, LockSlot slot, int timeout_ms) {
+  release();
+  std::string host;
+  if (!host_path(dos_lock_path, host)) return false;
+  return acquire_host_path(host.c_str(), slot, timeout_ms);
+}
+
+void FileLock::release() {
+  if (handle_ == kNoHandle) return;
+  HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(slot_);
+  UnlockFileEx(file, 0, 1, 0, &where);
+  CloseHandle(file);
+  handle_ = kNoHandle;
+}
+
+}  // namespace dos
