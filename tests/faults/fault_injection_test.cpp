@@ -97,7 +97,7 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   FaultStation st;
   std::vector<std::string> args = {"k1abc", "1"};
   args.insert(args.end(), c.words.begin(), c.words.end());
-  RunResult r = st.run_with(c.fault, BRIMLO_EXE, args);
+  RunResult r = st.run_with(c.fault, BRIMLO_UNDER_SHIM, args);
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
   EXPECT_EQ(r.status, c.status) << r.out;
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 // label away: the file must keep its records, whatever the reply.
 TEST(LabelFaults, AFailedUpdateOpenNeverEmptiesTheFile) {
   FaultStation st;
-  RunResult r = st.run_with("open:YAPPLBL.SYS:1", BRIMLO_EXE, {"k1abc", "1", "LABEL", "README.TXT", "New", "text"});
+  RunResult r = st.run_with("open:YAPPLBL.SYS:1", BRIMLO_UNDER_SHIM, {"k1abc", "1", "LABEL", "README.TXT", "New", "text"});
   ASSERT_NE(st.fired.find("fired open YAPPLBL.SYS"), std::string::npos);
   std::string after = st.labels();
   if (r.status == 0) {
@@ -287,7 +287,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
       args.push_back(SORVIK_EXE);
       new_labels = kNewLabels;
     } else {
-      args.push_back(BRIMLO_EXE);
+      args.push_back(BRIMLO_UNDER_SHIM);
       args.push_back("k1abc");
       args.push_back("1");
       args.insert(args.end(), c.words.begin(), c.words.end());
