@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrimloCase{"list_first_read_fails", {"LIST", "GAMES\\"}, "read:YAPPLBL.SYS:1", 1, spaced_prompt("C:\\"),
                    "Chess for two"},
         BrimloCase{"news_without_label_file", {"NEWS"}, "open:YAPPLBL.SYS", 1, kNoHits},
-        BrimloCase{"news_read_fails_midway", {"NEWS"}, "read:YAPPLBL.SYS:3", 0,
+        // The first read brings the whole small file, the second finds
+        // its end: failing that one leaves the hits of the first shown.
+        BrimloCase{"news_read_fails_midway", {"NEWS"}, "read:YAPPLBL.SYS:2", 0,
                    fatal("5:Unable to read YAPPLBL.SYS"), "README.TXT"},
         BrimloCase{"find_without_label_file", {"FIND", "ZIP"}, "open:YAPPLBL.SYS", 1, kNoHits},
         BrimloCase{"find_every_read_fails", {"FIND", "space", "/L"}, "read:YAPPLBL.SYS", 0,
