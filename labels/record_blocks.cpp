@@ -59,16 +59,17 @@ bool RecordBlocks::rewind() {
   return file_.seek(0);
 }
 
-bool RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
+int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
   unsigned char* out = reinterpret_cast<unsigned char*>(&record);
   size_t got = 0;
   uint64_t offset = index * kRecordSize;
   while (got < sizeof record) {
     long n = file_.read_at(offset + got, out + got, sizeof record - got);
-    if (n <= 0) return false;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
     got += static_cast<size_t>(n);
   }
-  return true;
+  return 1;
 }
 
 }  // namespace labels

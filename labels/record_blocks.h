@@ -40,9 +40,9 @@ class RecordBlocks {
   bool rewind();
 
   // One record by its number, read apart from the sequence of next (which
-  // it leaves where it was): false at a read error or when the file no
-  // longer holds that record whole.
-  bool read_at(uint64_t index, LabelRecord& record);
+  // it leaves where it was): 1 when read, 0 when the file does not hold
+  // that record whole (any more), -1 after a read error.
+  int read_at(uint64_t index, LabelRecord& record);
 
  private:
   dos::InputFile file_;

@@ -114,10 +114,10 @@ TEST_F(RecordBlocksTest, OneRecordByItsNumber) {
   labels::RecordBlocks blocks;
   ASSERT_TRUE(blocks.open(labels::kLabelFileName));
   labels::LabelRecord r;
-  ASSERT_TRUE(blocks.read_at(2, r));
+  ASSERT_EQ(blocks.read_at(2, r), 1);
   EXPECT_STREQ(r.path, numbered(2).c_str());
   EXPECT_STREQ(r.label, "Label 2");
-  EXPECT_FALSE(blocks.read_at(3, r)) << "the trailing piece is no record";
+  EXPECT_EQ(blocks.read_at(3, r), 0) << "the trailing piece is no record";
   // The sequence is not disturbed.
   EXPECT_EQ(scan_all(blocks).size(), 3u);
 }
