@@ -1,6 +1,9 @@
 #include "labels/label_file.h"
 
+#include <climits>
 #include <cstring>
+
+#include "labels/record_blocks.h"
 
 #include "platform/dos_files.h"
 #include "platform/system_services.h"
@@ -24,6 +27,38 @@ bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted
 // LABEL's update compares byte for byte, the terminating zero included.
 bool same_path_exactly(const char (&stored)[kPathSize], const char* wanted, size_t wanted_length) {
   return std::memcmp(stored, wanted, wanted_length + 1) == 0;
+}
+
+enum class Search { Found, Missing, ReadError };
+
+// From record 0, in blocks read into an aligned buffer (a read this large
+// bypasses the stream's own buffer), the first record whose path is `path` byte for byte.  On
+// a hit it comes back in `stored` with its byte offset.  A read error, also
+// one that ends the search early, is reported as such, never as a miss:
+// the record may well lie in the part not read.
+Search find_exactly(FILE* file, const char* path, size_t path_length, LabelRecord& stored, long long& offset) {
+  alignas(4096) static unsigned char buffer[kScanBlockSize];
+  long long base = 0;  // file offset of the buffer's first byte
+  size_t carried = 0;  // a record that the last read left incomplete
+  for (;;) {
+    size_t n = std::fread(buffer + carried, 1, sizeof buffer - carried, file);
+    if (std::ferror(file)) return Search::ReadError;
+    size_t filled = carried + n;
+    size_t whole = filled / kRecordSize;
+    for (size_t i = 0; i < whole; ++i) {
+      const LabelRecord& record = *reinterpret_cast<const LabelRecord*>(buffer + i * kRecordSize);
+      if (same_path_exactly(record.path, path, path_length)) {
+        std::memcpy(&stored, &record, sizeof stored);
+        offset = base + static_cast<long long>(i * kRecordSize);
+        return Search::Found;
+      }
+    }
+    // At the end of the file a piece shorter than a record is no record.
+    if (n == 0) return Search::Missing;
+    carried = filled - whole * kRecordSize;
+    std::memmove(buffer, buffer + whole * kRecordSize, carried);
+    base += static_cast<long long>(whole * kRecordSize);
+  }
 }
 
 void put_label(LabelRecord& record, const char* text) {
@@ -73,26 +108,18 @@ SetLabelResult set_label(const char* file_path, const char* path, const char* te
   if (!file && !dos::get_attributes(file_path, &attributes)) file = dos::open_file(file_path, "w+b");
   if (!file) return SetLabelResult::Failed;
 
-  bool found = false;
-  for (;;) {
-    bool whole = read_record(file, stored);
-    // A read error, also the one that ends the search early, must not turn
-    // into an append: the record may well be in the part not read.
-    if (std::ferror(file)) {
-      std::fclose(file);
-      return SetLabelResult::Failed;
-    }
-    if (!whole) break;
-    if (same_path_exactly(stored.path, path, path_length)) {
-      found = true;
-      break;
-    }
+  long long offset = 0;
+  Search search = find_exactly(file, path, path_length, stored, offset);
+  if (search == Search::ReadError) {
+    std::fclose(file);
+    return SetLabelResult::Failed;
   }
+  bool found = search == Search::Found;
 
   bool placed;
   if (found) {
     // Path and reserved bytes stay as the record held them.
-    placed = std::fseek(file, -kRecordSize, SEEK_CUR) == 0;
+    placed = offset <= LONG_MAX && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
   } else {
     std::memset(&stored, 0, sizeof stored);
     std::memcpy(stored.path, path, path_length + 1);

@@ -138,8 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"label_read_fails", {"LABEL", "README.TXT", "Text"}, "read:YAPPLBL.SYS", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"label_read_fails_after_the_first_record", {"LABEL", "GAMES\\SPACE.ZIP", "Text"},
-                   "read:YAPPLBL.SYS:2", 0, fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.SYS", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
         // A full disk at the close: the record never reached the file, so
@@ -155,6 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC", 0,
                    fatal("3:Unable to create temporary files")}),
     case_name);
+
+// The search for a file without a record reads to the end of the label
+// file: a read that fails after the first block brought every record must
+// not turn into an append, for the record may lie in the part not read.
+TEST(LabelFaults, AReadErrorAfterSomeRecordsIsNoAppend) {
+  FaultStation st;
+  st.write_file("c/NEW.TXT", "new");
+  RunResult r = st.run_with("read:YAPPLBL.SYS:2", BRIMLO_UNDER_SHIM, {"k1abc", "1", "LABEL", "NEW.TXT", "Text"});
+  ASSERT_NE(st.fired.find("fired read YAPPLBL.SYS"), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(ends_with(r.out, fatal("6:Unable to write YAPPLBL.SYS"))) << r.out;
+  EXPECT_EQ(st.labels(), kOldLabels);
+}
 
 // LABEL's update may fail to open the existing file for a moment (a busy
 // share, a descriptor limit).  Creating it afresh then would throw every
