@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/clock.h"
 
 namespace labels {
 

@@ -8,7 +8,7 @@
 #include "module/commands.h"
 #include "module/host_contract.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/clock.h"
 #include "platform/text_file.h"
 
 namespace brimlo {

@@ -8,7 +8,7 @@
 #include "module/user_settings.h"
 #include "module/virtual_path.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/critical_error.h"
 #include "platform/text_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "labels/label_file.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/clock.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/label_merge.h"
