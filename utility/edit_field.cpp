@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 
 namespace sorvik {
@@ -23,8 +24,8 @@ bool is_letter_class(int c) { return (c >= 0x3F && c <= 0x5A) || (c >= 0x61 && c
 // The options in the order they are tested; false when the character is
 // refused.
 bool apply_options(unsigned options, int& c) {
-  if ((options & kEditUpperCase) && c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  if ((options & kEditLowerCase) && c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if ((options & kEditUpperCase) && c >= 0 && c < 0x80) c = ascii::upper(static_cast<char>(c));
+  if ((options & kEditLowerCase) && c >= 0 && c < 0x80) c = ascii::lower(static_cast<char>(c));
   if ((options & kEditDigitsOnly) && !is_digit(c)) return false;
   if ((options & kEditLettersOnly) && !is_letter_class(c)) return false;
   return true;

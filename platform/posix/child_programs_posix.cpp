@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/child_programs.h"
 #include "platform/dos_files.h"
 #include "platform/posix/drive_map.h"
@@ -24,21 +25,12 @@ namespace dos {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 // Rank of a viewer's name: as DOS looks a command up, the bare name first
 // (the host's own executables), then .COM, then .EXE; -1 for another name.
 int viewer_rank(std::string_view name) {
-  if (same_ignoring_case(name, "FV")) return 0;
-  if (same_ignoring_case(name, "FV.COM")) return 1;
-  if (same_ignoring_case(name, "FV.EXE")) return 2;
+  if (ascii::equal_ignoring_case(name, "FV")) return 0;
+  if (ascii::equal_ignoring_case(name, "FV.COM")) return 1;
+  if (ascii::equal_ignoring_case(name, "FV.EXE")) return 2;
   return -1;
 }
 
