@@ -240,6 +240,97 @@ bool get_attributes(const char* path, uint8_t* attributes) {
   return true;
 }
 
+namespace {
+
+// The name pattern is what follows the last '\' (or the drive's colon);
+// false when there is none.
+bool split_pattern(const std::string& text, std::string& directory_part, std::string& name_pattern) {
+  size_t cut = text.rfind('\\');
+  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
+  name_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
+  directory_part = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+  return !name_pattern.empty();
+}
+
+// The Win32 directory searched, empty for the working directory of a
+// program started without a drive; false when the DOS path names none.
+bool search_directory(std::string directory_part, std::string& directory) {
+  directory.clear();
+  if (directory_part.empty()) {
+    // A bare pattern searches the working directory, as a bare name opens there.
+    const Win32State& state = win32_state();
+    if (state.working_drive >= 0) directory = state.working_directory;
+  } else {
+    if (directory_part.size() > 1 && directory_part.back() == '\\' &&
+        !(directory_part.size() == 3 && directory_part[1] == ':'))
+      directory_part.pop_back();
+    if (!resolve(directory_part.c_str(), false, directory)) return false;
+  }
+  return true;
+}
+
+// Whether a failed FindFirstFile means a directory that is there but cannot
+// be read, rather than nothing to find.
+bool search_error_is_unreadable(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:  // a component names a file, no directory (ENOTDIR)
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+struct Candidate {
+  DirEntry entry;
+  std::string spelling;  // the name as stored
+};
+
+// A find result as a DOS entry; false when DOS would not show it.
+bool candidate_of(const WIN32_FIND_DATAW& found, bool root, const std::string& name_pattern,
+                  uint8_t search_attributes, Candidate& candidate) {
+  std::string spelling;
+  if (!oem_name(found.cFileName, spelling)) return false;
+  // A root has no "." or ".." entry on DOS.
+  if (root && (spelling == "." || spelling == "..")) return false;
+  if (unspellable_name(spelling)) return false;
+  std::string name = ascii::upper_case(spelling);
+  if (!wildcard_match(name_pattern, name)) return false;
+  uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
+  if (!search_admits(attributes, search_attributes)) return false;
+  candidate.entry.name = std::move(name);
+  candidate.entry.attributes = attributes;
+  int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
+  candidate.entry.date = dos_date_word(seconds);
+  candidate.entry.time = dos_time_word(seconds);
+  candidate.entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  candidate.spelling = std::move(spelling);
+  return true;
+}
+
+// On a case-sensitive file system behind the drive two names may differ
+// in case only: the one kept is the one that opening the upper-case name
+// reaches, the upper-case spelling itself, else the first in byte order.
+void keep_one_per_case_twin(std::vector<Candidate>& candidates, std::vector<DirEntry>& entries) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
+    bool a_exact = a.spelling == a.entry.name, b_exact = b.spelling == b.entry.name;
+    if (a_exact != b_exact) return a_exact;
+    return a.spelling < b.spelling;
+  });
+  for (Candidate& candidate : candidates) {
+    if (!entries.empty() && entries.back().name == candidate.entry.name) continue;
+    entries.push_back(std::move(candidate.entry));
+  }
+}
+
+}  // namespace
+
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   unreadable_ = false;
   entries_.clear();
@@ -251,82 +342,30 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   std::string text(pattern);
   std::replace(text.begin(), text.end(), '/', '\\');
 
-  size_t cut = text.rfind('\\');
-  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
-  std::string name_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (name_pattern.empty()) return false;
-
-  std::string directory;
-  if (cut == std::string::npos) {
-    // A bare pattern searches the working directory, as a bare name opens there.
-    const Win32State& state = win32_state();
-    if (state.working_drive >= 0) directory = state.working_directory;
-  } else {
-    std::string directory_part = text.substr(0, cut + 1);
-    if (directory_part.size() > 1 && directory_part.back() == '\\' &&
-        !(directory_part.size() == 3 && directory_part[1] == ':'))
-      directory_part.pop_back();
-    if (!resolve(directory_part.c_str(), false, directory)) return false;
-  }
+  std::string directory_part, name_pattern, directory;
+  if (!split_pattern(text, directory_part, name_pattern) || !search_directory(directory_part, directory))
+    return false;
   const bool root = is_root(directory);
   if (!directory.empty() && directory.back() != '\\') directory += '\\';
 
   // A name without wildcards is one lookup; the result still passes the
-  // DOS match below, since Windows also finds a file by its short name.
+  // DOS match, since Windows also finds a file by its short name.
   std::string lookup = directory + (has_wildcards(name_pattern) ? std::string("*") : name_pattern);
   WIN32_FIND_DATAW found;
   HANDLE handle = FindFirstFileExW(wide_of_oem(lookup).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    // ERROR_DIRECTORY: a component names a file, no directory (ENOTDIR).
-    unreadable_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
-                  error != ERROR_NO_MORE_FILES && error != ERROR_INVALID_NAME &&
-                  error != ERROR_BAD_NETPATH && error != ERROR_INVALID_DRIVE;
+    unreadable_ = search_error_is_unreadable(GetLastError());
     return false;
   }
-
-  struct Candidate {
-    DirEntry entry;
-    std::string spelling;  // the name as stored
-  };
   std::vector<Candidate> candidates;
   do {
-    std::string spelling;
-    if (!oem_name(found.cFileName, spelling)) continue;
-    // A root has no "." or ".." entry on DOS.
-    if (root && (spelling == "." || spelling == "..")) continue;
-    if (unspellable_name(spelling)) continue;
-    std::string name = ascii::upper_case(spelling);
-    if (!wildcard_match(name_pattern, name)) continue;
-    uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
-    if (!search_admits(attributes, search_attributes)) continue;
     Candidate candidate;
-    candidate.entry.name = std::move(name);
-    candidate.entry.attributes = attributes;
-    int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
-    candidate.entry.date = dos_date_word(seconds);
-    candidate.entry.time = dos_time_word(seconds);
-    candidate.entry.size =
-        (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    candidate.spelling = std::move(spelling);
-    candidates.push_back(std::move(candidate));
+    if (candidate_of(found, root, name_pattern, search_attributes, candidate))
+      candidates.push_back(std::move(candidate));
   } while (FindNextFileW(handle, &found));
   FindClose(handle);
-
-  // On a case-sensitive file system behind the drive two names may differ
-  // in case only: the one kept is the one that opening the upper-case name
-  // reaches, the upper-case spelling itself, else the first in byte order.
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
-    bool a_exact = a.spelling == a.entry.name, b_exact = b.spelling == b.entry.name;
-    if (a_exact != b_exact) return a_exact;
-    return a.spelling < b.spelling;
-  });
-  for (Candidate& candidate : candidates) {
-    if (!entries_.empty() && entries_.back().name == candidate.entry.name) continue;
-    entries_.push_back(std::move(candidate.entry));
-  }
+  keep_one_per_case_twin(candidates, entries_);
   return !entries_.empty();
 }
 
