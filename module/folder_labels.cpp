@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace brimlo {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // FNV-1a over the upper-cased name.  Names of one hash are told apart by
 // reading their records back, so a collision costs a read, never a label.
 constexpr uint64_t kHashStart = 14695981039346656037ull;
-uint64_t hash_step(uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(fold(c))) * 1099511628211ull; }
+uint64_t hash_step(uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(ascii::upper(c))) * 1099511628211ull; }
 
 // The whole-path comparison of the circular lookup: a record without its
 // zero byte is damaged and matches no path.
 bool same_path_ignoring_case(const char (&stored)[labels::kPathSize], const char* wanted) {
   for (int i = 0; i < labels::kPathSize; ++i) {
-    if (fold(stored[i]) != fold(wanted[i])) return false;
+    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
     if (stored[i] == '\0') return true;
   }
   return false;
@@ -28,7 +28,7 @@ bool same_path_ignoring_case(const char (&stored)[labels::kPathSize], const char
 // the prefix and one name, and a whole path.
 bool name_below(const char (&path)[labels::kPathSize], const char* prefix, size_t prefix_length, uint64_t& hash) {
   for (size_t i = 0; i < prefix_length; ++i)
-    if (fold(path[i]) != fold(prefix[i])) return false;  // the record's zero byte ends it too
+    if (ascii::upper(path[i]) != ascii::upper(prefix[i])) return false;  // the record's zero byte ends it too
   hash = kHashStart;
   size_t i = prefix_length;
   for (; i < static_cast<size_t>(labels::kPathSize) && path[i] != '\0'; ++i) {

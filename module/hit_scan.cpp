@@ -8,8 +8,9 @@
 #include "labels/record_blocks.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/clock.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
@@ -20,7 +21,6 @@ constexpr int kHitLimit = 100;  // the scan stops once the count is above it
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kVirtualDirectorySize = 2 + labels::kPathSize;
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct ScanQuery {
   bool find_mode = false;
@@ -34,7 +34,7 @@ struct ScanQuery {
 bool root_begins(const char* root, const char* path, size_t& root_length) {
   size_t i = 0;
   for (; root[i] != '\0'; ++i)
-    if (fold(root[i]) != fold(path[i])) return false;  // path's zero ends it too
+    if (ascii::upper(root[i]) != ascii::upper(path[i])) return false;  // path's zero ends it too
   root_length = i;
   return i > 0;
 }
@@ -66,9 +66,9 @@ bool contains_key(const char* text, size_t length, const char* key, size_t key_l
   if (key_length > length) return false;
   const char first = key[0];
   for (size_t i = 0, last = length - key_length; i <= last; ++i) {
-    if (fold(text[i]) != first) continue;
+    if (ascii::upper(text[i]) != first) continue;
     size_t j = 1;
-    while (j < key_length && fold(text[i + j]) == key[j]) ++j;
+    while (j < key_length && ascii::upper(text[i + j]) == key[j]) ++j;
     if (j == key_length) return true;
   }
   return false;
@@ -176,12 +176,6 @@ int16_t read_day_count(const char* text) {
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-bool equals_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (fold(*a) != fold(*b)) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 ExitStatus news_files(Session& session, Arguments args) {
@@ -210,10 +204,10 @@ ExitStatus find_files(Session& session, Arguments args) {
   } else {
     // Kept whole however long: a long key can still match inside a label.
     std::string key(word);
-    for (char& c : key) c = fold(c);
+    for (char& c : key) c = ascii::upper(c);
     ScanQuery query;
     query.find_mode = true;
-    query.label_search = args.at(1) && equals_ignoring_case(args.at(1), "/L");
+    query.label_search = args.at(1) && ascii::equal_ignoring_case(args.at(1), "/L");
     query.key = key.c_str();
     query.key_length = key.size();
     hit_scan(session, query);
