@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,44 +85,64 @@ size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen
   return j;
 }
 
-enum class Listed { Done, Unreadable };
+}  // namespace
 
-// Every matching entry of a listing, with its status read through the open
-// directory.
-Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_view name_pattern, uint8_t search,
-                    std::vector<DirEntry>& entries) {
+// A search over a listing in progress: one entry is made at a time, so a
+// search of a folder of 100,000 names holds the names and nothing per entry.
+struct DirSearch::Stream {
+  std::shared_ptr<const Listing> listing;
+  int fd = -1;
+  bool at_root = false;
+  std::string name_pattern;
+  uint8_t search = 0;
+  size_t next = 0;  // the listing's next name to look at
+  ~Stream() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+namespace {
+
+enum class Step { Entry, End, Unreadable };
+
+// The next matching entry of a listing, with its status read through the
+// open directory.
+Step next_match(DirSearch::Stream& s, DirEntry& entry) {
+  const Listing& listing = *s.listing;
   struct stat st;
-  for (size_t i = 0; i < listing.order.size();) {
+  while (s.next < listing.order.size()) {
     std::string_view chosen;
-    i = pick_case_twin(listing, i, chosen);
+    s.next = pick_case_twin(listing, s.next, chosen);
     if (unspellable_name(chosen)) continue;
     // A DOS root directory has no "." and "..".
-    if (at_root && (chosen == "." || chosen == "..")) continue;
-    if (!wildcard_match(name_pattern, chosen)) continue;
-    if (fstatat(fd, std::string(chosen).c_str(), &st, 0) != 0) {
+    if (s.at_root && (chosen == "." || chosen == "..")) continue;
+    if (!wildcard_match(s.name_pattern, chosen)) continue;
+    if (fstatat(s.fd, std::string(chosen).c_str(), &st, 0) != 0) {
       // A directory that may be listed but not searched (read permission
       // without execute) hides what every one of its names is: it cannot be
       // read either.
-      if (errno == EACCES && faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0) {
-        entries.clear();
-        return Listed::Unreadable;
-      }
+      if (errno == EACCES && faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0)
+        return Step::Unreadable;
       continue;
     }
     uint8_t attributes = attributes_of(st, chosen);
-    if (!search_admits(attributes, search)) continue;
-    entries.emplace_back();
-    fill_entry(entries.back(), chosen, attributes, st);
+    if (!search_admits(attributes, s.search)) continue;
+    fill_entry(entry, chosen, attributes, st);
+    return Step::Entry;
   }
-  return Listed::Done;
+  return Step::End;
 }
 
 }  // namespace
+
+DirSearch::DirSearch() = default;
+DirSearch::~DirSearch() = default;
 
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   entries_.clear();
   next_ = 0;
   unreadable_ = false;
+  stream_.reset();
   if (!pattern) return false;
   // Only the volume label answers a search for it, and a host has none.
   if (search_attributes == kAttrVolume) return false;
@@ -142,14 +163,34 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
     unreadable_ = errno != ENOENT && errno != ENOTDIR;
     return false;
   }
-  unreadable_ = list_matches(*listing, fd, at_root, name_pattern, search_attributes, entries_) == Listed::Unreadable;
-  close(fd);
-  return !entries_.empty();
+  stream_ = std::make_unique<Stream>();
+  stream_->listing = std::move(listing);
+  stream_->fd = fd;
+  stream_->at_root = at_root;
+  stream_->name_pattern.assign(name_pattern);
+  stream_->search = search_attributes;
+  // The first entry is made here, for find_next to give: a search that
+  // matches nothing, or a directory that cannot be searched, fails at once.
+  entries_.emplace_back();
+  Step step = next_match(*stream_, entries_.back());
+  if (step != Step::Entry) {
+    unreadable_ = step == Step::Unreadable;
+    entries_.clear();
+    stream_.reset();
+    return false;
+  }
+  return true;
 }
 
 const DirEntry* DirSearch::find_next() {
-  if (next_ >= entries_.size()) return nullptr;
-  return &entries_[next_++];
+  if (next_ < entries_.size()) return &entries_[next_++];
+  // Past the first entry of a listing: the one entry slot is made anew.
+  if (!stream_ || entries_.empty()) return nullptr;
+  if (next_match(*stream_, entries_.back()) != Step::Entry) {
+    stream_.reset();
+    return nullptr;
+  }
+  return &entries_.back();
 }
 
 }  // namespace dos

@@ -331,6 +331,11 @@ void keep_one_per_case_twin(std::vector<Candidate>& candidates, std::vector<DirE
 
 }  // namespace
 
+// The Windows search gathers its entries at find_first and keeps no stream.
+struct DirSearch::Stream {};
+DirSearch::DirSearch() = default;
+DirSearch::~DirSearch() = default;
+
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   unreadable_ = false;
   entries_.clear();
