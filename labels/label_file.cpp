@@ -30,10 +30,10 @@ bool same_path_exactly(const char (&stored)[kPathSize], const char* wanted, size
 enum class Search { Found, Missing, ReadError };
 
 // From record 0, in blocks read into an aligned buffer (a read this large
-// bypasses the stream's own buffer), the first record whose path is `path` byte for byte.  On
-// a hit it comes back in `stored` with its byte offset.  A read error, also
-// one that ends the search early, is reported as such, never as a miss:
-// the record may well lie in the part not read.
+// bypasses the stream's own buffer), the first record whose path is `path`
+// byte for byte.  On a hit it comes back in `stored` with its byte offset.
+// A read error, also one that ends the search early, is reported as such,
+// never as a miss: the record may well lie in the part not read.
 Search find_exactly(FILE* file, const char* path, size_t path_length, LabelRecord& stored, long long& offset) {
   alignas(4096) static unsigned char buffer[kScanBlockSize];
   long long base = 0;  // file offset of the buffer's first byte
