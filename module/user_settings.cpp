@@ -29,11 +29,12 @@ void copy_word(char* field, const char* word, size_t length) {
 }
 
 // PR=: one word.  A word longer than the field passes the line over, so the
-// personal directory is never a cut-off path.
+// personal directory is never a cut-off path.  "PR=" alone is how a host
+// writes a user without a personal directory: no mistake.
 SettingsLineProblem parse_personal_dir(UserSettings& settings, const char* value) {
   const char* word;
   size_t length;
-  if (!next_word(value, &word, &length)) return SettingsLineProblem::NoValue;
+  if (!next_word(value, &word, &length)) return SettingsLineProblem::None;
   if (length > sizeof settings.personal_dir - 1) return SettingsLineProblem::ValueTooLong;
   copy_word(settings.personal_dir, word, length);
   return SettingsLineProblem::None;

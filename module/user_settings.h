@@ -24,7 +24,7 @@ enum class SettingsLineProblem {
   None,          // taken (or a WO= line, recognised and not used)
   Empty,         // nothing before the line end
   NotASetting,   // none of the keys
-  NoValue,       // PR= without a word, SY= without a number
+  NoValue,       // SY= without a number
   ValueTooLong,  // a PR= or US= word longer than its field
 };
 

@@ -11,11 +11,16 @@ namespace {
 // The first run of the module user: greeting and prompt, nothing else.
 std::string first_run_reply() { return greeting() + plain_prompt("C:\\"); }
 
+// "PR=" alone and "US=" alone are how a host writes a user without a
+// personal directory or without drives: settings, not mistakes.
 TEST(OperatorWarnings, CleanStationSaysNothing) {
-  ModuleStation m;
-  RunResult r = m.st.brimlo({kUser, "0"});
-  EXPECT_EQ(r.out, first_run_reply());
-  EXPECT_EQ(r.err, "");
+  for (const char* settings : {kMappedUser, "WO=N0CALL\nPR=\nUS=\nSY=0\n"}) {
+    SCOPED_TRACE(settings);
+    ModuleStation m(settings);
+    RunResult r = m.st.brimlo({kUser, "0"});
+    EXPECT_EQ(r.out, first_run_reply());
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // A missing folder is named for the drives the user's settings use; one that
@@ -43,7 +48,6 @@ TEST(OperatorWarnings, SettingsLinesThatCannotBeSettings) {
        "brimlo: USRINFO.DAT line 2 \"us=D:\\FILES\\\" is not a setting (keys: PR=, US=, SY=, WO=); passed over\n"},
       {"binary junk", "\x01\x02junk", "brimlo: USRINFO.DAT line 2 \"\\x01\\x02junk\" is not a setting"},
       {"SY= without a number", "SY=six", "brimlo: USRINFO.DAT line 2 \"SY=six\" has no value that its key can take"},
-      {"PR= without a word", "PR=", "brimlo: USRINFO.DAT line 2 \"PR=\" has no value that its key can take"},
       {"overlong personal directory", "PR=" + std::string(70, 'Q'),
        "brimlo: USRINFO.DAT line 2 \"PR=" + std::string(70, 'Q') + "\" holds a directory too long to take"},
       {"line longer than a piece", long_line,
