@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/dos_rules.h"
+
 namespace dos {
 
 namespace {
@@ -37,7 +40,7 @@ bool parse_entry(std::string_view entry, const std::string& working_directory, D
   if (letter.size() != 1) return refuse("is not LETTER=DIRECTORY");
   if (directory.empty()) return refuse("names no directory");
   char c = letter[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = ascii::upper(c);
   if (c < 'A' || c > 'Z') return refuse("has no drive letter A to Z");
   // Without a working directory a relative entry has nothing to stand on.
   if (directory.front() != '/' && working_directory.empty())
@@ -126,19 +129,6 @@ std::string drive_folder_problem(int drive) {
   std::string problem = folder_problem(root);
   if (problem.empty()) return "";
   return std::string("DOS_DRIVES drive ") + static_cast<char>('A' + drive) + ": " + root + " " + problem;
-}
-
-bool unspellable_name(std::string_view name) {
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return true;
-    switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
 }
 
 bool locate_host_directory(const DriveMap& map, const std::string& host_directory,

@@ -47,10 +47,6 @@ std::string folder_problem(const std::string& root);
 bool locate_host_directory(const DriveMap& map, const std::string& host_directory,
                            int& drive, std::string& dos_directory);
 
-// True for a name that a DOS path cannot spell: it holds '\', '/', ':', '*',
-// '?', '"', '<', '>', '|' or a control byte.
-bool unspellable_name(std::string_view name);
-
 // What the platform knows of the process, set by init_platform.
 struct PlatformState {
   DriveMap drives;
