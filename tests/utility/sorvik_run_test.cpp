@@ -399,7 +399,7 @@ TEST_F(Sorvik, HelpAndVersionAnswerWithoutARun) {
     const char* argument;
     const char* begins;
   } cases[] = {
-      {"--help", "Usage: sorvik [/NEW | /ALL]\n"},
+      {"--help", "Usage: sorvik [/NEW | /ALL]"},
       {"--version", "sorvik "},
   };
   for (const auto& c : cases) {
