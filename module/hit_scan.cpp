@@ -7,6 +7,7 @@
 #include "labels/label_file.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
+#include "module/virtual_path.h"
 #include "platform/dos_files.h"
 #include "platform/system_services.h"
 #include "platform/text_file.h"
@@ -51,7 +52,8 @@ bool map_to_drive(const Session& session, const char* path, char* drive_text, si
       return true;
     }
   }
-  if (root_begins(session.personal_root, path, root_length)) {
+  // Without a personal directory no record is on P:, whatever it begins with.
+  if (has_personal_root(session) && root_begins(session.personal_root, path, root_length)) {
     drive_text[0] = 'P';
     drive_text[1] = ':';
     return true;

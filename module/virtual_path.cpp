@@ -34,27 +34,21 @@ bool stays_below_start(const char* text) {
   return true;
 }
 
-// True when one of the pieces between '\' and '/' is "..".
-bool has_parent_step(const char* text) {
-  while (*text != '\0') {
-    size_t length = std::strcspn(text, "\\/");
-    if (length == 2 && text[0] == '.' && text[1] == '.') return true;
-    text += length;
-    if (*text != '\0') ++text;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool is_drive_root(const char* virtual_path) {
   return virtual_path[0] != '\0' && std::strcmp(virtual_path + 1, ":\\") == 0;
 }
 
+namespace {
+constexpr const char* kNoRoot = " ~ ";  // names nothing that can exist
+}  // namespace
+
+bool has_personal_root(const Session& session) { return std::strcmp(session.personal_root, kNoRoot) != 0; }
+
 void build_personal_root(Session& session, int current_dos_drive) {
   const char* value = session.settings.personal_dir;
   char* root = session.personal_root;
-  constexpr const char* kNoRoot = " ~ ";  // names nothing that can exist
   if (value[0] == '\0') {
     std::strcpy(root, kNoRoot);
     return;
@@ -112,14 +106,11 @@ bool resolve_virtual_path(const Session& session, const char* virtual_path, char
   const char* root;
   const char* rest = remainder_of(virtual_path);
   if (letter == 'P') {
+    // Without a personal directory P: names nothing: no host path is formed
+    // from the marker, which a relative lookup would find in the working
+    // directory (" ~ GAMES").
+    if (!has_personal_root(session)) return false;
     root = session.personal_root;
-    // Without a personal directory the root " ~ " ends in no backslash: the
-    // remainder's first piece joins it, and a ".." after that piece would
-    // take both away and climb into the working directory, which holds the
-    // settings and every user's state file.
-    size_t marker_length = std::strlen(root);
-    if (!settings.privileged && (marker_length == 0 || root[marker_length - 1] != '\\') && has_parent_step(rest))
-      return false;
   } else if (settings.privileged) {
     root = "";
     rest = virtual_path;

@@ -11,6 +11,10 @@ namespace brimlo {
 // personal_root from PR=: " ~ " when empty, else drive, value, backslash.
 void build_personal_root(Session& session, int current_dos_drive);
 
+// False when P: has no directory behind it (an empty or oversized PR=): then
+// P:\ is a drive root that holds nothing and no host path is formed on P:.
+bool has_personal_root(const Session& session);
+
 // "C:\" and the like: letter, colon, backslash and nothing more.
 bool is_drive_root(const char* virtual_path);
 
@@ -20,7 +24,7 @@ bool drive_letter_valid(const Session& session, char letter);
 // The virtual text may be longer than a virtual path (VIEW appends a file
 // name).  False when there is none: for a user who is not privileged a
 // letter without a root or a path that path_confined refuses; for every user
-// a result over 79 characters.
+// P: without a personal directory and a result over 79 characters.
 bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out);
 
 bool path_confined(const Session& session, const char* virtual_path);

@@ -1,6 +1,11 @@
 // CD and the drive change: which path is saved and which prompt is shown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <memory>
+
+#include "tests/labels/label_bytes.h"
 #include "tests/module/module_station.h"
 
 namespace brimlo_test {
@@ -82,6 +87,52 @@ TEST(ChangeDirectory, PersonalDrive) {
       {"P:\\", {"CD", "DOCS"}, ""},
       {"P:\\", {"CD", "~"}, ""},
   });
+}
+
+// Without a personal directory P: names nothing, also when the working
+// directory holds a name that begins like the marker the root stands on.
+TEST(PersonalDriveWithoutDirectory, NoCommandReachesTheWorkingDirectory) {
+  const std::string settings = "US=D:\\FILES\\\nSY=4\n";
+  auto station = [&] {
+    auto m = std::make_unique<ModuleStation>(settings);
+    // The PG directory on a drive of its own, F:\\PG, as on a station.
+    m->st.set_drives("C=c;D=d;P=p;F=.");
+    m->st.write_file("pg/ ~ GAMES/SPACE.ZIP", "an archive\r\n");
+    m->st.write_file("pg/YAPPLBL.SYS", label_bytes::record(" ~ GAMES\\SPACE.ZIP", "in the PG directory", 0));
+    m->st.write_file("pg/FV", "#!/bin/sh\necho FV \"$1\"\n");
+    m->st.write_file("pg/comspec", "#!/bin/sh\necho \"IN[$(pwd -P)]\"\n");
+    chmod(m->st.path("pg/FV").c_str(), 0755);
+    chmod(m->st.path("pg/comspec").c_str(), 0755);
+    m->st.set_env("COMSPEC", m->st.path("pg/comspec"));
+    return m;
+  };
+  struct Case {
+    std::string from;
+    std::vector<std::string> words;
+    std::string out;
+  } cases[] = {
+      {"P:\\", {"CD", "GAMES"}, echo_prompt("P:\\")},
+      {"P:\\", {"CD", "\\"}, plain_prompt("P:\\")},
+      {"P:\\", {"VIEW", "GAMES\\SPACE.ZIP"}, plain_prompt("P:\\")},
+      {"P:\\GAMES\\", {"VIEW", "SPACE.ZIP"}, plain_prompt("P:\\GAMES\\")},
+      // DOS stays where it is: the working directory, not P:'s marker nor the
+      // root of some drive.
+      {"P:\\", {"DOS", "X"}, "IN[PG]\n" + plain_prompt("P:\\")},
+      {"P:\\GAMES\\", {"DOS", "X"}, "IN[PG]\n" + plain_prompt("P:\\GAMES\\")},
+      {"P:\\", {"LIST", "GAMES\\"}, crlf("No files\n") + spaced_prompt("P:\\")},
+      {"P:\\GAMES\\", {"LIST"}, crlf("No files\n") + spaced_prompt("P:\\GAMES\\")},
+      {"C:\\", {"NEWS"}, crlf("\nNo files\n") + spaced_prompt("C:\\")},
+      {"C:\\", {"FIND", "SPACE"}, crlf("\nNo files\n") + spaced_prompt("C:\\")},
+  };
+  for (const Case& c : cases) {
+    auto m = station();
+    RunResult r = m->from(c.from, c.words);
+    std::string out = c.out;
+    if (size_t at = out.find("IN[PG]"); at != std::string::npos)
+      out.replace(at + 3, 2, std::filesystem::canonical(m->st.path("pg")).string());
+    EXPECT_EQ(r.out, out) << c.from << " " << c.words[0];
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 TEST(ChangeDirectory, PrivilegedUserTestsTheRealPath) {

@@ -130,8 +130,9 @@ TEST(resolve_virtual_path, NoRootIsNeverTheWorkingDirectory) {
   char real[kRealPathSize];
   EXPECT_FALSE(resolve_virtual_path(none, "C:\\", real));
   EXPECT_FALSE(resolve_virtual_path(none, "C:\\USRINFO.DAT", real));
-  ASSERT_TRUE(resolve_virtual_path(none, "P:\\X.ZIP", real));
-  EXPECT_STREQ(real, " ~ X.ZIP");
+  // P: without a personal directory names nothing at all.
+  EXPECT_FALSE(resolve_virtual_path(none, "P:\\X.ZIP", real));
+  EXPECT_FALSE(resolve_virtual_path(none, "P:\\", real));
 }
 
 TEST(apply_path_argument, JoinsReplacesOrRefuses) {
