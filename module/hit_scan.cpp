@@ -78,6 +78,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
     char virtual_directory[kVirtualDirectorySize];
     char file_name[labels::kPathSize];
     dos::DirSearch search;
+    AreaBounds bounds(session);
 
     while (labels::read_record(file, record)) {
       if (std::ferror(file)) fatal_error(5);
@@ -107,6 +108,8 @@ void hit_scan(const Session& session, const ScanQuery& query) {
 
       uint8_t attributes = 0;
       if (!dos::get_attributes(path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
+      // A file that a link takes out of the areas is not there for this user.
+      if (!bounds.holds(path)) continue;
       // The file's own entry for its size and date; hidden and read-only
       // files have theirs too.
       const dos::DirEntry* entry = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/canonical_path.h"
 #include "platform/dos_files.h"
 
 namespace brimlo {
@@ -95,7 +96,33 @@ bool path_confined(const Session& session, const char* virtual_path) {
          stays_below_start(remainder_of(virtual_path));
 }
 
-bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out) {
+bool AreaBounds::holds(const char* real_path) const {
+  if (session_.settings.privileged) return true;
+  if (!known_) {
+    known_ = true;
+    const UserSettings& settings = session_.settings;
+    std::string place;
+    for (int slot = 0; slot < std::min<int>(settings.drive_count, kDriveSlots); ++slot)
+      if (dos::canonical_path(settings.drive_roots[slot], place)) places_.push_back(place);
+    if (has_personal_root(session_) && dos::canonical_path(session_.personal_root, place)) places_.push_back(place);
+  }
+  // A search pattern names no place; the directory it searches does.
+  std::string path(real_path);
+  size_t last = path.find_last_of("\\/:");
+  if (path.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos)
+    path.erase(last == std::string::npos ? 0 : last + 1);
+  std::string place;
+  if (!dos::canonical_path(path.c_str(), place)) return false;
+  for (const std::string& bound : places_)
+    if (dos::place_within(place, bound)) return true;
+  return false;
+}
+
+namespace {
+
+// The real DOS path that the drive map gives a virtual path, links not yet
+// looked at.
+bool form_real_path(const Session& session, const char* virtual_path, char* out) {
   const UserSettings& settings = session.settings;
   if (!settings.privileged && !path_confined(session, virtual_path)) return false;
   // For a user who is not privileged the letter names a drive of the map,
@@ -126,6 +153,20 @@ bool resolve_virtual_path(const Session& session, const char* virtual_path, char
   std::memcpy(out, root, root_length);
   std::memcpy(out + root_length, rest, rest_length + 1);
   return true;
+}
+
+}  // namespace
+
+bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out) {
+  if (!form_real_path(session, virtual_path, out)) return false;
+  return session.settings.privileged || AreaBounds(session).holds(out);
+}
+
+bool host_may_follow(const Session& session, const char* virtual_path) {
+  if (session.settings.privileged) return true;
+  char real[kRealPathSize];
+  if (!form_real_path(session, virtual_path, real)) return true;
+  return AreaBounds(session).holds(real);
 }
 
 bool apply_path_argument(Session& session, const char* argument) {

@@ -135,6 +135,74 @@ TEST(PersonalDriveWithoutDirectory, NoCommandReachesTheWorkingDirectory) {
   }
 }
 
+// Links that someone placed inside C: (D:\FILES\): OUT and LEAK.TXT lead out
+// of every area of the user, NOWHERE to a place that does not exist yet,
+// PUB into the user's D:.  Outside the areas lies D:\SECRETS\X.ZIP.
+class LinkStation : public ModuleStation {
+ public:
+  explicit LinkStation(const std::string& settings) : ModuleStation(settings) {
+    st.write_file("d/SECRETS/X.ZIP", "secret\r\n");
+    st.write_file("d/PUB/A.ZIP", "public\r\n");
+    std::filesystem::create_symlink("../SECRETS", st.path("d/FILES/OUT"));
+    std::filesystem::create_symlink("../SECRET.TXT", st.path("d/FILES/LEAK.TXT"));
+    std::filesystem::create_symlink(st.path("d/SECRETS/NEW.TXT"), st.path("d/FILES/NOWHERE"));
+    std::filesystem::create_symlink("../PUB", st.path("d/FILES/PUB"));
+    st.write_file("pg/YAPPLBL.SYS", label_bytes::record("D:\\FILES\\OUT\\X.ZIP", "through a link", 0) +
+                                        label_bytes::record("D:\\FILES\\PUB\\A.ZIP", "inside", 0));
+    st.write_file("pg/FV", "#!/bin/sh\necho FV \"$1\"\n");
+    chmod(st.path("pg/FV").c_str(), 0755);
+  }
+};
+
+TEST(LinksOutOfTheAreas, AreNamesThatDoNotExistForAUserWithoutPrivilege) {
+  struct Case {
+    std::string from;
+    std::vector<std::string> words;
+    std::string out;
+    int status = 1;
+  } cases[] = {
+      {"C:\\", {"CD", "OUT"}, echo_prompt("C:\\")},
+      {"C:\\", {"CD", "PUB"}, plain_prompt("C:\\PUB\\")},
+      {"C:\\", {"VIEW", "OUT\\X.ZIP"}, plain_prompt("C:\\")},
+      {"C:\\", {"VIEW", "LEAK.TXT"}, plain_prompt("C:\\")},
+      {"C:\\OUT\\", {"VIEW", "X.ZIP"}, plain_prompt("C:\\OUT\\")},
+      // Nothing that the host would follow out is handed to it.
+      {"C:\\", {"YGET", "LEAK.TXT"}, plain_prompt("C:\\")},
+      {"C:\\", {"TYPE", "OUT\\X.ZIP"}, plain_prompt("C:\\")},
+      {"C:\\", {"YPUT", "NOWHERE"}, plain_prompt("C:\\")},
+      {"C:\\", {"YPUT", "OUT\\NEW.ZIP"}, plain_prompt("C:\\")},
+      {"C:\\", {"DIR", "OUT\\*.*"}, plain_prompt("C:\\")},
+      {"C:\\OUT\\", {"DIR"}, plain_prompt("C:\\OUT\\")},
+      {"C:\\", {"YGET", "PUB\\A.ZIP"}, crlf("YD C:\\PUB\\A.ZIP\n"), 3},
+      {"C:\\", {"YPUT", "NEW.ZIP"}, crlf("YU C:\\NEW.ZIP\n"), 3},
+      {"C:\\", {"DIR", "PUB\\*.ZIP"}, crlf("W C:\\PUB\\*.ZIP\n"), 3},
+      {"C:\\", {"LIST", "OUT\\"}, crlf("No files\n") + spaced_prompt("C:\\")},
+      {"C:\\OUT\\", {"LIST"}, crlf("No files\n") + spaced_prompt("C:\\OUT\\")},
+      {"C:\\", {"FIND", "X.ZIP"}, crlf("\nNo files\n") + spaced_prompt("C:\\")},
+  };
+  for (const Case& c : cases) {
+    LinkStation m(kMappedUser);
+    RunResult r = m.from(c.from, c.words);
+    std::string what = c.from + " " + c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : "");
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_EQ(r.status, c.status) << what;
+  }
+
+  LinkStation m(kMappedUser);
+  std::string news = m.from("C:\\", {"NEWS"}).out;
+  EXPECT_EQ(news.find("X.ZIP"), std::string::npos) << news;
+  EXPECT_NE(news.find("A.ZIP"), std::string::npos) << news;
+}
+
+TEST(LinksOutOfTheAreas, PrivilegedUsersFollowThemAsWritten) {
+  LinkStation m("PR=\\USERS\\ABC\nUS=D:\\FILES\\ D:\\PUB\\\nSY=2\n");
+  RunResult r = m.from("D:\\FILES\\", {"CD", "OUT"});
+  EXPECT_EQ(r.out, plain_prompt("D:\\FILES\\OUT\\"));
+  r = m.from("D:\\FILES\\OUT\\", {"VIEW", "X.ZIP"});
+  EXPECT_EQ(r.out, "FV " + m.st.path("d/FILES/OUT/X.ZIP") + "\n" + plain_prompt("D:\\FILES\\OUT\\"));
+  EXPECT_EQ(m.from("C:\\", {"YGET", "D:\\FILES\\LEAK.TXT"}).out, crlf("YD D:\\FILES\\LEAK.TXT\n"));
+}
+
 TEST(ChangeDirectory, PrivilegedUserTestsTheRealPath) {
   // The virtual path is the real path, except on P:.
   check_moves("PR=\\USERS\\ABC\nUS=D:\\FILES\\\nSY=2\n", {
