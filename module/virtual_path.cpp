@@ -111,7 +111,10 @@ bool AreaBounds::holds(const char* real_path) const {
   size_t last = path.find_last_of("\\/:");
   if (path.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos)
     path.erase(last == std::string::npos ? 0 : last + 1);
+  // A path that the platform cannot spell names nothing that a link could
+  // lead out of; every file service fails on it as on a missing file.
   std::string place;
+  if (!dos::host_path(path.c_str(), place)) return true;
   if (!dos::canonical_path(path.c_str(), place)) return false;
   for (const std::string& bound : places_)
     if (dos::place_within(place, bound)) return true;

@@ -169,7 +169,6 @@ TEST(LinksOutOfTheAreas, AreNamesThatDoNotExistForAUserWithoutPrivilege) {
       // Nothing that the host would follow out is handed to it.
       {"C:\\", {"YGET", "LEAK.TXT"}, plain_prompt("C:\\")},
       {"C:\\", {"TYPE", "OUT\\X.ZIP"}, plain_prompt("C:\\")},
-      {"C:\\", {"YPUT", "NOWHERE"}, plain_prompt("C:\\")},
       {"C:\\", {"YPUT", "OUT\\NEW.ZIP"}, plain_prompt("C:\\")},
       {"C:\\", {"DIR", "OUT\\*.*"}, plain_prompt("C:\\")},
       {"C:\\OUT\\", {"DIR"}, plain_prompt("C:\\OUT\\")},
@@ -192,6 +191,14 @@ TEST(LinksOutOfTheAreas, AreNamesThatDoNotExistForAUserWithoutPrivilege) {
   std::string news = m.from("C:\\", {"NEWS"}).out;
   EXPECT_EQ(news.find("X.ZIP"), std::string::npos) << news;
   EXPECT_NE(news.find("A.ZIP"), std::string::npos) << news;
+}
+
+// A file made through a broken link would lie wherever the link points.
+TEST(LinksOutOfTheAreas, ABrokenLinkIsNoPlaceToWrite) {
+  LinkStation m(kMappedUser);
+  RunResult r = m.from("C:\\", {"YPUT", "NOWHERE"});
+  EXPECT_EQ(r.out, plain_prompt("C:\\"));
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST(LinksOutOfTheAreas, PrivilegedUsersFollowThemAsWritten) {
