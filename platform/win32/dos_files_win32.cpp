@@ -28,9 +28,6 @@ namespace dos {
 
 namespace {
 
-constexpr DWORD kDosAttributeMask =
-    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
-
 // "X:" + "\A\B" from the components of an absolute DOS path, "." and ".."
 // applied as DOS applies them.
 bool join_components(int drive, std::string_view absolute, std::string& out) {
@@ -236,7 +233,7 @@ bool get_attributes(const char* path, uint8_t* attributes) {
   // A drive's root is a plain directory to a DOS program, whatever marks
   // Windows gives it.
   if (is_root(host)) value = FILE_ATTRIBUTE_DIRECTORY;
-  *attributes = static_cast<uint8_t>(value & kDosAttributeMask);
+  *attributes = dos_attributes_of_host_bits(value);
   return true;
 }
 
@@ -301,10 +298,11 @@ bool candidate_of(const WIN32_FIND_DATAW& found, bool root, const std::string& n
   if (unspellable_name(spelling)) return false;
   std::string name = ascii::upper_case(spelling);
   if (!wildcard_match(name_pattern, name)) return false;
-  uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
+  uint8_t attributes = dos_attributes_of_host_bits(found.dwFileAttributes);
   if (!search_admits(attributes, search_attributes)) return false;
   candidate.entry.name = std::move(name);
   candidate.entry.attributes = attributes;
+  candidate.entry.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
   candidate.entry.date = dos_date_word(seconds);
   candidate.entry.time = dos_time_word(seconds);

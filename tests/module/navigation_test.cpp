@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "tests/labels/label_bytes.h"
 #include "tests/module/module_station.h"
@@ -154,6 +155,14 @@ class LinkStation : public ModuleStation {
   }
 };
 
+std::vector<std::string> listed_names(const std::string& out) {
+  std::vector<std::string> names;
+  std::regex line("\r\n([^ \r\n]+) +(<DIR>|[0-9]+) ");
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
 TEST(LinksOutOfTheAreas, AreNamesThatDoNotExistForAUserWithoutPrivilege) {
   struct Case {
     std::string from;
@@ -187,7 +196,10 @@ TEST(LinksOutOfTheAreas, AreNamesThatDoNotExistForAUserWithoutPrivilege) {
     EXPECT_EQ(r.status, c.status) << what;
   }
 
+  // A listing shows the link that stays inside, not those that lead out.
   LinkStation m(kMappedUser);
+  EXPECT_EQ(listed_names(m.from("C:\\", {"LIST"}).out),
+            (std::vector<std::string>{"GAMES", "NEWS", "PUB", "README.TXT"}));
   std::string news = m.from("C:\\", {"NEWS"}).out;
   EXPECT_EQ(news.find("X.ZIP"), std::string::npos) << news;
   EXPECT_NE(news.find("A.ZIP"), std::string::npos) << news;

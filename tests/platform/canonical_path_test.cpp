@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/platform/temp_tree.h"
 
@@ -63,6 +65,19 @@ TEST_F(CanonicalPath, FollowsEveryLinkToItsDrive) {
       {"C:\\A*B", kNone},
   };
   for (const auto& c : cases) EXPECT_EQ(place(c.dos), c.place) << c.dos;
+}
+
+// A search tells a link from what it leads to, which fills the other fields.
+TEST_F(CanonicalPath, SearchesMarkLinks) {
+  std::vector<std::pair<std::string, bool>> seen;
+  dos::DirSearch search;
+  ASSERT_TRUE(search.find_first("C:\\FILES\\*.*", dos::kAttrDirectory));
+  while (const dos::DirEntry* e = search.find_next())
+    if (e->name[0] != '.') seen.emplace_back(e->name + (e->attributes & dos::kAttrDirectory ? "\\" : ""), e->link);
+  // The broken link and the loop lead to nothing, so they are not found.
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{{"GAMES\\", false}, {"LEAK.TXT", true}, {"TOPUB\\", true}}));
+  ASSERT_TRUE(search.find_first("C:\\FILES\\TOPUB", dos::kAttrDirectory));
+  EXPECT_TRUE(search.find_next()->link);
 }
 
 TEST(place_within, WholeComponentsOnly) {
