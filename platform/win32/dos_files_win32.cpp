@@ -223,7 +223,45 @@ std::string current_directory(int drive) {
   return win32_state().current_directories[drive];
 }
 
-bool host_path(const char* dos_path, std::string& out) { return resolve(dos_path, true, out); }
+namespace {
+
+// The directory's own spelling of every component that exists, as a lookup
+// that ignores case finds it (a short name gives its long one); from the
+// first missing component on, the path stays as written.
+std::string stored_spelling(const std::string& host) {
+  size_t start = host.find('\\');
+  if (start == std::string::npos) return host;
+  std::string out = host.substr(0, start);
+  while (start < host.size()) {
+    size_t end = host.find('\\', start + 1);
+    if (end == std::string::npos) end = host.size();
+    std::string piece = host.substr(start + 1, end - start - 1);
+    if (piece.empty()) {  // the root's own backslash
+      out += '\\';
+      start = end;
+      continue;
+    }
+    std::string candidate = out + (out.back() == '\\' ? "" : "\\") + piece;
+    WIN32_FIND_DATAW found;
+    HANDLE handle = FindFirstFileExW(wide_of_oem(candidate).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (handle == INVALID_HANDLE_VALUE) return candidate + host.substr(end);
+    FindClose(handle);
+    std::string spelling;
+    if (!oem_name(found.cFileName, spelling)) return candidate + host.substr(end);
+    out += (out.back() == '\\' ? "" : "\\") + spelling;
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool host_path(const char* dos_path, std::string& out) {
+  if (!resolve(dos_path, true, out)) return false;
+  out = stored_spelling(out);
+  return true;
+}
 
 bool get_attributes(const char* path, uint8_t* attributes) {
   std::string host;
