@@ -196,13 +196,17 @@ TEST(LinksOutOfTheAreas, AreNamesThatDoNotExistForAUserWithoutPrivilege) {
     EXPECT_EQ(r.status, c.status) << what;
   }
 
-  // A listing shows the link that stays inside, not those that lead out.
   LinkStation m(kMappedUser);
-  EXPECT_EQ(listed_names(m.from("C:\\", {"LIST"}).out),
-            (std::vector<std::string>{"GAMES", "NEWS", "PUB", "README.TXT"}));
   std::string news = m.from("C:\\", {"NEWS"}).out;
   EXPECT_EQ(news.find("X.ZIP"), std::string::npos) << news;
   EXPECT_NE(news.find("A.ZIP"), std::string::npos) << news;
+}
+
+// A listing shows the link that stays inside, not those that lead out.
+TEST(LinksOutOfTheAreas, ListingsLeaveThemOut) {
+  LinkStation m(kMappedUser);
+  EXPECT_EQ(listed_names(m.from("C:\\", {"LIST"}).out),
+            (std::vector<std::string>{"GAMES", "NEWS", "PUB", "README.TXT"}));
 }
 
 // A file made through a broken link would lie wherever the link points.
