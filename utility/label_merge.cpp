@@ -74,6 +74,26 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
+// What the circular lookup of a path the old file does not hold leaves
+// behind, without its two passes over the whole file: the stream at the end,
+// the record buffer holding what the last reads of a pass left in it (the
+// last whole record, overlaid by a trailing piece), and the lines shown again
+// at the return to the start.  Only the last reads of each pass leave a
+// trace, so only those are made.
+void pass_over_missing(MergeRun& run, const char* visited_path) {
+  uint64_t whole_end = run.filter->whole_records_end();
+  long last = whole_end >= labels::kRecordSize ? static_cast<long>(whole_end - labels::kRecordSize) : 0;
+  long position = std::ftell(run.input);
+  if (position < last) std::fseek(run.input, last, SEEK_SET);
+  while (labels::read_record(run.input, run.record)) {
+  }
+  std::rewind(run.input);
+  show(visited_path, run.record);
+  std::fseek(run.input, last, SEEK_SET);
+  while (labels::read_record(run.input, run.record)) {
+  }
+}
+
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether the old label file holds a record below the directory (a path
@@ -115,8 +135,13 @@ bool fits(size_t directory_length, const char* name) {
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   show(visited_path, run.record);
-  ShowOnRewind observer(visited_path);
-  bool found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+  bool found = false;
+  if (run.filter && !run.filter->may_hold(visited_path)) {
+    pass_over_missing(run, visited_path);
+  } else {
+    ShowOnRewind observer(visited_path);
+    found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+  }
   if (std::ferror(run.input)) return MergeStatus::ReadError;
 
   if (found) {

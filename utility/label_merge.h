@@ -10,6 +10,7 @@
 
 #include "labels/label_file.h"
 #include "utility/edit_field.h"
+#include "utility/old_path_filter.h"
 
 namespace sorvik {
 
@@ -24,6 +25,9 @@ constexpr uint8_t kFieldColour = 0x5F;
 struct MergeRun {
   FILE* input = nullptr;   // the old label file, searched circularly
   FILE* output = nullptr;  // YAPPLBL.TMP
+  // The paths the old label file may hold; without it every path is looked
+  // up in the file.
+  const OldPathFilter* filter = nullptr;
   int32_t start_time = 0;  // stamped on every record created or changed
   // The default label is also the edit buffer, so what the operator enters
   // for one file is proposed for the next.  kLabelSize bytes.

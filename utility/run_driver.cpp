@@ -10,6 +10,7 @@
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/label_merge.h"
+#include "utility/old_path_filter.h"
 #include "utility/sorvik_config.h"
 
 namespace sorvik {
@@ -201,10 +202,12 @@ int run(int argc, char** argv) {
   merge.start_time = start_time;
   merge.default_label = config.default_label;
   merge.flags = &flags;
-  MergeStatus status = MergeStatus::Ok;
+  OldPathFilter old_paths;
+  merge.filter = &old_paths;
+  MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
   for (const std::string& directory : config.directories) {
-    status = walk_directory(merge, directory.c_str(), kFilePattern);
     if (status != MergeStatus::Ok) break;
+    status = walk_directory(merge, directory.c_str(), kFilePattern);
   }
 
   std::fclose(input);
