@@ -78,19 +78,43 @@ void review_label(MergeRun& run, const char* visited_path) {
 // behind, without its two passes over the whole file: the stream at the end,
 // the record buffer holding what the last reads of a pass left in it (the
 // last whole record, overlaid by a trailing piece), and the lines shown again
-// at the return to the start.  Only the last reads of each pass leave a
-// trace, so only those are made.
+// at the return to the start.  Only the last reads of a pass leave a trace:
+// the first time they are made, and what they left is kept for every later
+// miss, which then reads nothing.
 void pass_over_missing(MergeRun& run, const char* visited_path) {
-  uint64_t whole_end = run.filter->whole_records_end();
-  long last = whole_end >= labels::kRecordSize ? static_cast<long>(whole_end - labels::kRecordSize) : 0;
-  long position = std::ftell(run.input);
-  if (position < last) std::fseek(run.input, last, SEEK_SET);
+  const long whole_end = static_cast<long>(run.filter->whole_records_end());
+  if (run.end_record_known) {
+    // The first pass runs from where the last lookup stopped.  From before
+    // the last whole record it ends as every pass does; from behind it, only
+    // a trailing piece is left to read; from the end, nothing.
+    if (!run.at_end) {
+      if (std::ftell(run.input) < whole_end) {
+        run.record = run.end_record;
+      } else {
+        while (labels::read_record(run.input, run.record)) {
+        }
+      }
+    }
+    show(visited_path, run.record);
+    run.record = run.end_record;
+    run.at_end = true;
+    return;
+  }
+
+  const long last = whole_end >= labels::kRecordSize ? whole_end - labels::kRecordSize : 0;
+  if (std::ftell(run.input) < last) std::fseek(run.input, last, SEEK_SET);
   while (labels::read_record(run.input, run.record)) {
   }
   std::rewind(run.input);
   show(visited_path, run.record);
   std::fseek(run.input, last, SEEK_SET);
   while (labels::read_record(run.input, run.record)) {
+  }
+  // Without a whole record a pass leaves the bytes it found on whatever the
+  // buffer held: that is read again every time.
+  if (whole_end > 0 && !std::ferror(run.input)) {
+    run.end_record = run.record;
+    run.end_record_known = true;
   }
 }
 
@@ -139,6 +163,10 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   if (run.filter && !run.filter->may_hold(visited_path)) {
     pass_over_missing(run, visited_path);
   } else {
+    if (run.at_end) {
+      std::fseek(run.input, 0, SEEK_END);
+      run.at_end = false;
+    }
     ShowOnRewind observer(visited_path);
     found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
   }

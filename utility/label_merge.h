@@ -37,6 +37,12 @@ struct MergeRun {
   // stamp are ever set; the other bytes keep what the last read left, as the
   // stored files have always carried them.
   labels::LabelRecord record{};
+  // What a lookup that reads to the end of the old file leaves in the
+  // buffer, once known, and whether the stream counts as standing at the end
+  // without having been moved there (only after a miss the filter answered).
+  labels::LabelRecord end_record{};
+  bool end_record_known = false;
+  bool at_end = false;
   // The directory that could not be read, for the message.
   char unreadable_directory[labels::kPathSize + 8] = {};
 };

@@ -51,6 +51,8 @@ struct Outcome {
 
 class LabelMerge : public platform_test::TempTree {
  protected:
+  static constexpr int kEntries = 11;  // what the walk below C:\AREA\ visits
+
   void SetUp() override {
     TempTree::SetUp();
     // Files that kept their record, files new since, one whose record is
@@ -65,17 +67,21 @@ class LabelMerge : public platform_test::TempTree {
     TempTree::TearDown();
   }
 
-  Outcome merge(const std::string& old_file, Lookup lookup) {
+  // With Enter keys, /ALL: the operator confirms each entry's label.
+  Outcome merge(const std::string& old_file, Lookup lookup, int enter_keys = 0) {
     write("work/OLD.SYS", old_file);
     console::reset_screen();
     Outcome outcome;
-    console::set_backend(std::make_unique<ScreenLog>(outcome.screens));
+    auto backend = std::make_unique<ScreenLog>(outcome.screens);
+    for (int i = 0; i < enter_keys; ++i) backend->code(console::key::kEnter);
+    console::set_backend(std::move(backend));
 
     FILE* input = labels::open_for_reading("OLD.SYS");
     FILE* output = dos::open_file("NEW.TMP", "wb");
     EXPECT_TRUE(input && output);
     char default_label[labels::kLabelSize] = "Default label";
     sorvik::OperatorFlags flags;
+    flags.ask_all = enter_keys > 0;
     sorvik::OldPathFilter filter;
     sorvik::MergeRun run;
     run.input = input;
@@ -95,12 +101,12 @@ class LabelMerge : public platform_test::TempTree {
     return outcome;
   }
 
-  void expect_same_as_plain(const std::string& old_file) {
-    Outcome plain = merge(old_file, Lookup::Plain);
+  void expect_same_as_plain(const std::string& old_file, int enter_keys = 0) {
+    Outcome plain = merge(old_file, Lookup::Plain, enter_keys);
     ASSERT_EQ(plain.status, sorvik::MergeStatus::Ok);
-    ASSERT_EQ(plain.written.size(), 11u * 128);
+    ASSERT_EQ(plain.written.size(), kEntries * 128);
     for (Lookup lookup : {Lookup::Filter, Lookup::TinyFilter}) {
-      Outcome filtered = merge(old_file, lookup);
+      Outcome filtered = merge(old_file, lookup, enter_keys);
       SCOPED_TRACE(lookup == Lookup::Filter ? "filter" : "tiny filter");
       EXPECT_EQ(filtered.status, sorvik::MergeStatus::Ok);
       EXPECT_EQ(filtered.written, plain.written);
@@ -121,22 +127,26 @@ TEST_F(LabelMerge, FilterChangesNothingTheOperatorOrTheFileSees) {
                                record("C:\\AREA\\B.TXT", "Second, first copy", "RS05") +
                                record("C:\\AREA\\SUB\\DEEP\\H.TXT", "Deep", "RS06") + damaged +
                                record("C:\\AREA\\B.TXT", "Second, other copy", "RS07") +
-                               record("C:\\AREA\\Z.TXT", "Last", "RS08") + record("C:\\AREA\\SUB", "Directory", "RS09") +
-                               record("C:\\AREA\\OLD\\GONE.TXT", "Vanished too", "RS10") +
+                               record("C:\\AREA\\OLD\\GONE.TXT", "Vanished too", "RS08") +
+                               record("C:\\AREA\\Z.TXT", "Last", "RS09") +
                                std::string("C:\\AREA\\PIECE") + std::string(50, 'p');
   expect_same_as_plain(old_file);
+  // The operator reviewing every label: Enter changes each record whose
+  // label is not stored blank-padded, also the one the lookup ends behind.
+  expect_same_as_plain(old_file, kEntries);
 
   // The new files really took the bytes the last reads left behind.
   Outcome plain = merge(old_file, Lookup::Plain);
   std::string d_new = plain.written.substr(3 * 128, 128);
   ASSERT_EQ(std::string(d_new.c_str()), "C:\\AREA\\D.NEW");
-  EXPECT_EQ(d_new.substr(124), "RS10");
+  EXPECT_EQ(d_new.substr(124), "RS09");
 }
 
 TEST_F(LabelMerge, FilterOfAnOldFileWithoutWholeRecords) {
   for (const std::string& old_file : {std::string(), std::string("C:\\AREA\\A.ZIP") + std::string(70, 'x')}) {
     SCOPED_TRACE(old_file.size());
     expect_same_as_plain(old_file);
+    expect_same_as_plain(old_file, kEntries);
   }
 }
 
