@@ -21,6 +21,8 @@ constexpr uint8_t kSearchFiles = dos::kAttrArchive;
 // Two lines of the display area: the path being merged and the label that
 // the record buffer holds at that moment.
 void show(const char* visited_path, const labels::LabelRecord& record) {
+  // Formatting two lines per entry is a fair part of a rebuild's time.
+  if (!console::screen_shown()) return;
   console::move_cursor(2, 2);
   console::write_text(" Ceck: %-65.65s\n\r Label: %-40.40s", visited_path, record.label);
 }
