@@ -120,6 +120,22 @@ void pass_over_missing(MergeRun& run, const char* visited_path) {
   }
 }
 
+// Whether the path's record is one of the next few, where the lookup of a
+// file whose record the old file holds in walk order finds it.  The stream
+// is left where it stood; a read error here is left for the lookup to meet.
+bool among_next_records(FILE* input, const char* path) {
+  constexpr int kNearby = 16;
+  long position = std::ftell(input);
+  if (position < 0) return true;
+  labels::LabelRecord record;  // not the run's buffer, whose bytes carry over
+  bool found = false;
+  for (int i = 0; i < kNearby && !found && labels::read_record(input, record); ++i)
+    found = labels::same_path_ignoring_case(record.path, path);
+  std::clearerr(input);
+  if (std::fseek(input, position, SEEK_SET) != 0) return true;
+  return found;
+}
+
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether the old label file holds a record below the directory (a path
@@ -169,8 +185,14 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
       std::fseek(run.input, 0, SEEK_END);
       run.at_end = false;
     }
-    ShowOnRewind observer(visited_path);
-    found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+    if (run.filter && !among_next_records(run.input, visited_path) && !file_holds_path(run.input, visited_path)) {
+      // The filter was wrong: one quick read of the whole file instead of
+      // the lookup's two slow passes.
+      pass_over_missing(run, visited_path);
+    } else {
+      ShowOnRewind observer(visited_path);
+      found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+    }
   }
   if (std::ferror(run.input)) return MergeStatus::ReadError;
 

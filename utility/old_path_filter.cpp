@@ -1,21 +1,41 @@
 #include "utility/old_path_filter.h"
 
+#include <bit>
+#include <cstring>
+
 #include "labels/label_file.h"
 
 namespace sorvik {
 
 namespace {
 
-constexpr int kProbes = 8;
 // Whole records only, so that no record is ever split between two blocks.
-constexpr size_t kBlockSize = 2048 * labels::kRecordSize;  // 256 KiB
-static_assert(kBlockSize % labels::kRecordSize == 0);
+constexpr size_t kReadSize = 2048 * labels::kRecordSize;  // 256 KiB
+static_assert(kReadSize % labels::kRecordSize == 0);
 
 // Reads land in an aligned buffer: the kernel copies into it markedly faster
 // than into one a few bytes off.
-alignas(4096) unsigned char g_block[kBlockSize];
+alignas(4096) unsigned char g_block[kReadSize];
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// Each path sets kProbes bits within one 512-bit block, so that learning a
+// record touches one cache line.
+constexpr int kProbes = 8;
+constexpr size_t kBlockWords = 8;
+constexpr uint64_t kBlockBits = kBlockWords * 64;
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHigh = 0x8080808080808080ULL;
+static_assert(std::endian::native == std::endian::little, "paths are hashed eight bytes at a time, first byte lowest");
+
+// a to z upper-cased in all eight bytes at once; other bytes, code page 437
+// letters too, stay as they are (the lookup folds only a to z).
+uint64_t fold_word(uint64_t v) {
+  uint64_t low7 = v & ~kHigh;
+  uint64_t from_a = low7 + (0x80 - 'a') * kOnes;     // high bit: at least 'a'
+  uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: beyond 'z'
+  uint64_t lower = from_a & ~past_z & ~v & kHigh;
+  return v - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
 
 uint64_t mix(uint64_t h) {
   h ^= h >> 33;
@@ -26,53 +46,63 @@ uint64_t mix(uint64_t h) {
   return h;
 }
 
-// The folded path up to its zero byte, or up to `limit` bytes; false when
-// no zero byte came within them (such a stored path matches no real path).
-bool hash_folded(const char* path, size_t limit, uint64_t& hash) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (size_t i = 0; i < limit; ++i) {
-    if (path[i] == '\0') {
+// The folded path up to its zero byte within the 80 bytes of a record's
+// path field; false when no zero byte came (such a stored path matches no
+// real path).  The field must have all 80 bytes readable.
+bool hash_path_field(const char* field, uint64_t& hash) {
+  uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (size_t at = 0; at < labels::kPathSize; at += 8) {
+    uint64_t v;
+    std::memcpy(&v, field + at, 8);
+    uint64_t zero = (v - kOnes) & ~v & kHigh;  // exact up to the first zero byte
+    if (zero != 0) {
+      int keep = std::countr_zero(zero) / 8;  // bytes before the zero byte
+      uint64_t mask = keep == 0 ? 0 : (~uint64_t{0} >> (64 - 8 * keep));
+      h = (h ^ fold_word(v & mask) ^ static_cast<uint64_t>(at + static_cast<size_t>(keep))) * 0x100000001b3ULL;
       hash = mix(h);
       return true;
     }
-    h = (h ^ static_cast<unsigned char>(fold(path[i]))) * 0x100000001b3ULL;
+    h = (h ^ fold_word(v)) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 32;
   }
   return false;
 }
 
-// The probe's bit: double hashing, scaled onto the bit count without a
-// division.
-uint64_t probe(uint64_t hash, int i, uint64_t bit_count) {
-  uint32_t h1 = static_cast<uint32_t>(hash);
-  uint32_t h2 = static_cast<uint32_t>(hash >> 32) | 1u;
-  uint32_t h = h1 + static_cast<uint32_t>(i) * h2;
-  return (static_cast<uint64_t>(h) * bit_count) >> 32;
-}
+static_assert(labels::kPathSize % 8 == 0);
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
+const uint64_t* OldPathFilter::block_of(uint64_t hash) const {
+  return &words_[((hash >> 32) * block_count_ >> 32) * kBlockWords];
+}
+
 void OldPathFilter::add(uint64_t hash) {
-  if (words_.empty()) return;  // records the file gained after its length was taken
-  for (int i = 0; i < kProbes; ++i) {
-    uint64_t bit = probe(hash, i, bit_count_);
-    words_[bit >> 6] |= uint64_t{1} << (bit & 63);
-  }
+  if (block_count_ == 0) return;  // records the file gained after its length was taken
+  uint64_t* block = const_cast<uint64_t*>(block_of(hash));
+  uint64_t bits = hash * 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < kProbes; ++i, bits >>= 9) block[(bits >> 6) & 7] |= uint64_t{1} << (bits & 63);
 }
 
 bool OldPathFilter::may_hold(const char* path) const {
-  if (bit_count_ == 0) return false;
+  if (block_count_ == 0) return false;
+  char field[labels::kPathSize] = {};
+  size_t length = strnlen(path, labels::kPathSize);
+  if (length >= labels::kPathSize) return false;
+  std::memcpy(field, path, length);
   uint64_t hash = 0;
-  if (!hash_folded(path, labels::kPathSize, hash)) return false;
-  for (int i = 0; i < kProbes; ++i) {
-    uint64_t bit = probe(hash, i, bit_count_);
-    if (!(words_[bit >> 6] & (uint64_t{1} << (bit & 63)))) return false;
-  }
+  if (!hash_path_field(field, hash)) return false;
+  const uint64_t* block = block_of(hash);
+  uint64_t bits = hash * 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < kProbes; ++i, bits >>= 9)
+    if (!(block[(bits >> 6) & 7] & (uint64_t{1} << (bits & 63)))) return false;
   return true;
 }
 
 bool OldPathFilter::learn(FILE* input, size_t bits) {
   words_.clear();
-  bit_count_ = 0;
+  block_count_ = 0;
   whole_end_ = 0;
   if (std::fseek(input, 0, SEEK_END) != 0) return false;
   long length = std::ftell(input);
@@ -81,11 +111,10 @@ bool OldPathFilter::learn(FILE* input, size_t bits) {
   whole_end_ = records * labels::kRecordSize;
 
   if (bits == 0) bits = static_cast<size_t>(records * kBitsPerRecord);
-  // The probes scale a 32-bit value onto the bits.
-  if (bits > (uint64_t{1} << 32)) bits = static_cast<size_t>(uint64_t{1} << 32);
   if (records > 0) {
-    bit_count_ = bits;
-    words_.assign(static_cast<size_t>((bit_count_ + 63) / 64), 0);
+    // Blocks are chosen by scaling 32 bits of the hash.
+    block_count_ = std::min<uint64_t>(std::max<uint64_t>(1, (bits + kBlockBits - 1) / kBlockBits), uint64_t{1} << 32);
+    words_.assign(static_cast<size_t>(block_count_ * kBlockWords), 0);
   }
 
   // A pass cut short by a read error is made once more from the start, as
@@ -101,14 +130,47 @@ bool OldPathFilter::learn(FILE* input, size_t bits) {
 }
 
 bool OldPathFilter::read_paths(FILE* input) {
+  // Hashes of a batch of records come first and their blocks are fetched
+  // ahead, so that the cache misses of the filter overlap.
+  constexpr size_t kBatch = 32;
+  uint64_t hashes[kBatch];
   for (;;) {
-    size_t got = std::fread(g_block, 1, kBlockSize, input);
-    for (size_t at = 0; at + labels::kRecordSize <= got; at += labels::kRecordSize) {
-      uint64_t hash = 0;
-      if (hash_folded(reinterpret_cast<const char*>(g_block + at), labels::kPathSize, hash)) add(hash);
+    size_t got = std::fread(g_block, 1, kReadSize, input);
+    size_t records = got / labels::kRecordSize;
+    for (size_t first = 0; first < records; first += kBatch) {
+      size_t count = 0;
+      for (size_t r = first; r < records && r < first + kBatch; ++r) {
+        uint64_t hash = 0;
+        if (!hash_path_field(reinterpret_cast<const char*>(g_block + r * labels::kRecordSize), hash)) continue;
+        if (block_count_ != 0) __builtin_prefetch(block_of(hash), 1);
+        hashes[count++] = hash;
+      }
+      for (size_t i = 0; i < count; ++i) add(hashes[i]);
     }
-    if (got < kBlockSize) return !std::ferror(input);
+    if (got < kReadSize) return !std::ferror(input);
   }
+}
+
+bool file_holds_path(FILE* input, const char* path) {
+  long position = std::ftell(input);
+  if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
+  const char first = fold(path[0]);
+  labels::LabelRecord record;
+  bool found = false;
+  for (;;) {
+    size_t got = std::fread(g_block, 1, kReadSize, input);
+    for (size_t at = 0; !found && at + labels::kRecordSize <= got; at += labels::kRecordSize) {
+      const char* field = reinterpret_cast<const char*>(g_block + at);
+      if (fold(field[0]) != first) continue;
+      std::memcpy(record.path, field, labels::kPathSize);
+      found = labels::same_path_ignoring_case(record.path, path);
+    }
+    if (found || got < kReadSize) break;
+  }
+  if (std::ferror(input)) found = true;
+  std::clearerr(input);
+  if (std::fseek(input, position, SEEK_SET) != 0) found = true;
+  return found;
 }
 
 }  // namespace sorvik

@@ -16,8 +16,8 @@ namespace sorvik {
 
 class OldPathFilter {
  public:
-  // Bits per record of the old file: about one false "perhaps" in two
-  // thousand lookups, two bytes of memory per record.
+  // Bits per record of the old file: two bytes of memory per record, about
+  // one false "perhaps" in a thousand lookups of absent paths.
   static constexpr size_t kBitsPerRecord = 16;
 
   // Reads the label file from its start to its end in large blocks and
@@ -29,16 +29,23 @@ class OldPathFilter {
   // False only when no record of the old file has this path.
   bool may_hold(const char* path) const;
 
-  // The file's length in whole records' bytes and in all, as learnt.
+  // The file's length in whole records' bytes, as learnt.
   uint64_t whole_records_end() const { return whole_end_; }
 
  private:
-  std::vector<uint64_t> words_;
-  uint64_t bit_count_ = 0;
+  std::vector<uint64_t> words_;  // blocks of kBlockWords words
+  uint64_t block_count_ = 0;
   uint64_t whole_end_ = 0;
 
+  const uint64_t* block_of(uint64_t hash) const;
   void add(uint64_t hash);
   bool read_paths(FILE* input);
 };
+
+// Whether a whole record of the file has this path (compared as the lookup
+// compares), read in large blocks from the start; the stream's position is
+// kept.  True as well when the file cannot be read, so that the caller's
+// own lookup meets the error.
+bool file_holds_path(FILE* input, const char* path);
 
 }  // namespace sorvik

@@ -176,4 +176,35 @@ TEST(OldPathFilter, HoldsEveryStoredPathInEitherCase) {
   std::fclose(file);
 }
 
+// Large enough for several blocks of the filter's reads: records on both
+// sides of a block boundary and in the last block, learnt and found.
+TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  constexpr int kRecords = 2 * 2048 + 5;
+  std::string bytes;
+  for (int n = 0; n < kRecords; ++n) bytes += record("C:\\F\\" + std::to_string(n), "");
+  bytes += "C:\\F\\PIECE";
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fseek(file, 0, SEEK_SET);
+
+  sorvik::OldPathFilter filter;
+  ASSERT_TRUE(filter.learn(file));
+  EXPECT_EQ(filter.whole_records_end(), uint64_t{kRecords} * 128);
+  std::fseek(file, 7 * 128, SEEK_SET);
+  for (int n : {0, 2047, 2048, 4095, 4096, kRecords - 1}) {
+    std::string path = "c:\\f\\" + std::to_string(n);
+    EXPECT_TRUE(filter.may_hold(path.c_str())) << path;
+    EXPECT_TRUE(sorvik::file_holds_path(file, path.c_str())) << path;
+  }
+  for (const char* path : {"C:\\F\\PIECE", "C:\\F\\4101", "C:\\F\\"})
+    EXPECT_FALSE(sorvik::file_holds_path(file, path)) << path;
+  EXPECT_EQ(std::ftell(file), 7 * 128);
+  // Absent paths mostly get a certain no: the filter does its work.
+  int perhaps = 0;
+  for (int n = kRecords; n < kRecords + 1000; ++n) perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
+  EXPECT_LT(perhaps, 20);
+  std::fclose(file);
+}
+
 }  // namespace
