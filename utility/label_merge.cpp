@@ -1,6 +1,8 @@
 #include "utility/label_merge.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -15,8 +17,9 @@ constexpr size_t kPathMax = labels::kPathSize - 1;
 // A directory plus "*.*" (the directory is at most kPathMax - 1 long here).
 constexpr size_t kSearchSize = labels::kPathSize + 8;
 
-constexpr uint8_t kSearchDirectories = dos::kAttrDirectory;
-constexpr uint8_t kSearchFiles = dos::kAttrArchive;
+// Ordinary files match every search; hidden and system entries none of
+// these.
+constexpr uint8_t kSearchFilesAndDirectories = dos::kAttrDirectory;
 
 // Two lines of the display area: the path being merged and the label that
 // the record buffer holds at that moment.
@@ -211,7 +214,8 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   return MergeStatus::Ok;
 }
 
-MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern) {
+MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
+                                  std::vector<std::string>& subdirectories) {
   size_t directory_length = std::strlen(directory);
   if (directory_length >= kPathMax) return MergeStatus::Ok;  // no name would fit
   char search_pattern[kSearchSize];
@@ -219,11 +223,19 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
       static_cast<int>(sizeof search_pattern))
     return MergeStatus::Ok;
 
+  // One search finds the ordinary files and the directories: the files are
+  // merged at once, the directories' names kept for the walk below.
   dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchFiles)) return search_failed(run, search, directory);
+  if (!search.find_first(search_pattern, kSearchFilesAndDirectories)) return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   while (const dos::DirEntry* entry = search.find_next()) {
     if (!fits(directory_length, entry->name.c_str())) continue;
+    if (entry->attributes & dos::kAttrDirectory) {
+      // Exactly the directory bit: a directory that is also read-only,
+      // hidden, system or archive is left out with everything below it.
+      if (entry->attributes == dos::kAttrDirectory && entry->name[0] != '.') subdirectories.push_back(entry->name);
+      continue;
+    }
     std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
     MergeStatus status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
@@ -232,25 +244,14 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
 }
 
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
-  MergeStatus status = label_directory_files(run, directory, pattern);
+  std::vector<std::string> subdirectories;
+  MergeStatus status = label_directory_files(run, directory, pattern, subdirectories);
   if (status != MergeStatus::Ok) return status;
 
-  size_t directory_length = std::strlen(directory);
-  if (directory_length >= kPathMax) return MergeStatus::Ok;
-  char search_pattern[kSearchSize];
-  std::snprintf(search_pattern, sizeof search_pattern, "%s*.*", directory);
-
-  dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchDirectories)) return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   char subdirectory[labels::kPathSize + 1];
-  while (const dos::DirEntry* entry = search.find_next()) {
-    // Exactly the directory bit: a directory that is also read-only, hidden,
-    // system or archive is left out with everything below it, and ordinary
-    // files, which this search returns as well, never pass.
-    if (entry->attributes != dos::kAttrDirectory || entry->name[0] == '.') continue;
-    if (!fits(directory_length, entry->name.c_str())) continue;
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
+  for (const std::string& name : subdirectories) {
+    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, name.c_str());
     status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
     std::snprintf(subdirectory, sizeof subdirectory, "%s\\", visited_path);

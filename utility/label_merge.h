@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "labels/label_file.h"
 #include "utility/edit_field.h"
@@ -56,8 +58,10 @@ enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 // rebuild when the old label file has descriptions below it, which the
 // rebuild would otherwise drop.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
-// The directory's ordinary files that match the pattern.
-MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern);
+// The directory's ordinary files that match the pattern; the names of its
+// subdirectories that the walk enters are added to `subdirectories`.
+MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
+                                  std::vector<std::string>& subdirectories);
 // Shows the path, finds its old record, decides, asks where the flags say
 // so, and writes one record.
 MergeStatus merge_file(MergeRun& run, const char* visited_path);
