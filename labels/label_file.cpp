@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/clock.h"
 
 namespace labels {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // LABEL's update compares byte for byte, the terminating zero included.
 bool same_path_exactly(const char (&stored)[kPathSize], const char* wanted, size_t wanted_length) {
@@ -26,7 +26,7 @@ void put_label(LabelRecord& record, const char* text) {
 // without its zero byte is read as its 80 bytes and can match no real path.
 bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted) {
   for (int i = 0; i < kPathSize; ++i) {
-    if (fold(stored[i]) != fold(wanted[i])) return false;
+    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
     if (stored[i] == '\0') return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "labels/label_file.h"
+#include "platform/ascii.h"
 
 namespace sorvik {
 
@@ -69,8 +70,6 @@ bool hash_path_field(const char* field, uint64_t& hash) {
 }
 
 static_assert(labels::kPathSize % 8 == 0);
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -154,14 +153,14 @@ bool OldPathFilter::read_paths(FILE* input) {
 bool file_holds_path(FILE* input, const char* path) {
   long position = std::ftell(input);
   if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
-  const char first = fold(path[0]);
+  const char first = ascii::upper(path[0]);
   labels::LabelRecord record;
   bool found = false;
   for (;;) {
     size_t got = std::fread(g_block, 1, kReadSize, input);
     for (size_t at = 0; !found && at + labels::kRecordSize <= got; at += labels::kRecordSize) {
       const char* field = reinterpret_cast<const char*>(g_block + at);
-      if (fold(field[0]) != first) continue;
+      if (ascii::upper(field[0]) != first) continue;
       std::memcpy(record.path, field, labels::kPathSize);
       found = labels::same_path_ignoring_case(record.path, path);
     }

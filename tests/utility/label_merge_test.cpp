@@ -11,7 +11,7 @@
 
 #include "labels/label_file.h"
 #include "platform/console.h"
-#include "platform/console_script.h"
+#include "tests/support/console_script.h"
 #include "tests/platform/temp_tree.h"
 #include "utility/old_path_filter.h"
 
