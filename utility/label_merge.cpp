@@ -124,20 +124,48 @@ void pass_over_missing(MergeRun& run, const char* visited_path) {
   }
 }
 
-// Whether the path's record is one of the next few, where the lookup of a
-// file whose record the old file holds in walk order finds it.  The stream
-// is left where it stood; a read error here is left for the lookup to meet.
-bool among_next_records(FILE* input, const char* path) {
-  constexpr int kNearby = 16;
-  long position = std::ftell(input);
-  if (position < 0) return true;
-  labels::LabelRecord record;  // not the run's buffer, whose bytes carry over
-  bool found = false;
-  for (int i = 0; i < kNearby && !found && labels::read_record(input, record); ++i)
-    found = labels::same_path_ignoring_case(record.path, path);
-  std::clearerr(input);
-  if (std::fseek(input, position, SEEK_SET) != 0) return true;
-  return found;
+// Stops a lookup that has not met its record among the next few, before it
+// goes back to the start: a file whose record the old file holds in walk
+// order is found there, and a path the filter let through wrongly is better
+// checked by one quick read than by the lookup's two slow passes.
+class StopFarLookup : public labels::LookupObserver {
+ public:
+  struct Stopped {};
+  void record_read(FILE*, const labels::LabelRecord&) override {
+    if (++reads_ > kNearby) throw Stopped{};
+  }
+  void rewound(FILE*, const labels::LabelRecord&) override { throw Stopped{}; }
+
+ private:
+  static constexpr int kNearby = 16;
+  int reads_ = 0;
+};
+
+// The lookup of a path the filter may hold.  A stopped lookup leaves no
+// trace: stream and record buffer are put back before the whole file is
+// asked.
+bool look_up_perhaps(MergeRun& run, const char* visited_path) {
+  if (run.at_end) {
+    std::fseek(run.input, 0, SEEK_END);
+    run.at_end = false;
+  }
+  long position = std::ftell(run.input);
+  if (position >= 0) {
+    const labels::LabelRecord before = run.record;
+    try {
+      StopFarLookup near;
+      return labels::lookup_circular(run.input, visited_path, run.record, &near);
+    } catch (const StopFarLookup::Stopped&) {
+      run.record = before;
+      std::clearerr(run.input);
+      if (std::fseek(run.input, position, SEEK_SET) == 0 && !file_holds_path(run.input, visited_path)) {
+        pass_over_missing(run, visited_path);
+        return false;
+      }
+    }
+  }
+  ShowOnRewind observer(visited_path);
+  return labels::lookup_circular(run.input, visited_path, run.record, &observer);
 }
 
 // Whether the old label file holds a record below the directory (a path
@@ -182,19 +210,11 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   bool found = false;
   if (run.filter && !run.filter->may_hold(visited_path)) {
     pass_over_missing(run, visited_path);
+  } else if (run.filter) {
+    found = look_up_perhaps(run, visited_path);
   } else {
-    if (run.at_end) {
-      std::fseek(run.input, 0, SEEK_END);
-      run.at_end = false;
-    }
-    if (run.filter && !among_next_records(run.input, visited_path) && !file_holds_path(run.input, visited_path)) {
-      // The filter was wrong: one quick read of the whole file instead of
-      // the lookup's two slow passes.
-      pass_over_missing(run, visited_path);
-    } else {
-      ShowOnRewind observer(visited_path);
-      found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
-    }
+    ShowOnRewind observer(visited_path);
+    found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
   }
   if (std::ferror(run.input)) return MergeStatus::ReadError;
 
@@ -225,7 +245,8 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
   // One search finds the ordinary files and the directories: the files are
   // merged at once, the directories' names kept for the walk below.
   dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchFilesAndDirectories)) return search_failed(run, search, directory);
+  if (!search.find_first(search_pattern, kSearchFilesAndDirectories, dos::SearchDetail::Names))
+    return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   while (const dos::DirEntry* entry = search.find_next()) {
     if (!fits(directory_length, entry->name.c_str())) continue;

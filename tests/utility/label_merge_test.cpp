@@ -121,11 +121,14 @@ class LabelMerge : public platform_test::TempTree {
 // the record buffer at the end of every pass.
 TEST_F(LabelMerge, FilterChangesNothingTheOperatorOrTheFileSees) {
   const std::string damaged = std::string(80, 'Q') + std::string(48, 'd');
+  // More vanished records than a lookup reads before it asks the whole file.
+  std::string vanished;
+  for (int n = 0; n < 40; ++n) vanished += record("C:\\AREA\\OLD\\G" + std::to_string(n), "Gone");
   const std::string old_file = record("C:\\AREA\\C.DOC", "Third", "RS01") + record("C:\\AREA\\A.ZIP", "First", "RS02") +
                                record("C:\\AREA\\GONE.TXT", "Vanished", "RS03") +
                                record("c:\\area\\sub\\f.txt", "Lower case", "RS04") +
                                record("C:\\AREA\\B.TXT", "Second, first copy", "RS05") +
-                               record("C:\\AREA\\SUB\\DEEP\\H.TXT", "Deep", "RS06") + damaged +
+                               record("C:\\AREA\\SUB\\DEEP\\H.TXT", "Deep", "RS06") + damaged + vanished +
                                record("C:\\AREA\\B.TXT", "Second, other copy", "RS07") +
                                record("C:\\AREA\\OLD\\GONE.TXT", "Vanished too", "RS08") +
                                record("C:\\AREA\\Z.TXT", "Last", "RS09") +
@@ -134,6 +137,11 @@ TEST_F(LabelMerge, FilterChangesNothingTheOperatorOrTheFileSees) {
   // The operator reviewing every label: Enter changes each record whose
   // label is not stored blank-padded, also the one the lookup ends behind.
   expect_same_as_plain(old_file, kEntries);
+  // Without the vanished run, the lookups that go back to the start do so
+  // before they have read many records.
+  const std::string short_file = old_file.substr(0, 7 * 128) + old_file.substr(47 * 128);
+  expect_same_as_plain(short_file);
+  expect_same_as_plain(short_file, kEntries);
 
   // The new files really took the bytes the last reads left behind.
   Outcome plain = merge(old_file, Lookup::Plain);
