@@ -50,6 +50,10 @@ void init_platform();
 // renames or deletes, and the child-program services after every child;
 // call it only after the file system was changed some other way.
 void forget_directory_cache();
+// A walk that is done with a directory lets its listing go, so that the
+// listings kept are those of the directories it is still inside.  Nothing
+// else changes.
+void release_directory_listing(const char* dos_directory);
 
 // Current drive as a number, A: = 0.
 int current_drive();

@@ -278,6 +278,8 @@ MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pat
     status = walk_directory(run, subdirectory, pattern);
     if (status != MergeStatus::Ok) return status;
   }
+  // Memory stays flat in the size of the tree.
+  dos::release_directory_listing(directory);
   return MergeStatus::Ok;
 }
 

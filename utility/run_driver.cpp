@@ -54,6 +54,9 @@ constexpr int kDisplayLeft = 4, kDisplayTop = 4, kDisplayRight = 77, kDisplayBot
 // The old label file is read through a 16 KB buffer, as the merge's speed
 // depends on sequential reads.
 char g_input_buffer[labels::kSorvikReadBuffer];
+// The new file is written in large pieces: one write per 512 records
+// rather than per 32.
+char g_output_buffer[512 * labels::kRecordSize];
 
 // One line of a box: corner, width times the bar, corner.
 void box_line(char* out, char left, char bar, char right, int width) {
@@ -187,6 +190,7 @@ int run(int argc, char** argv) {
     console::std_printf("Error: Unable to open %s\n", kNewFileName);
     return kFailed;
   }
+  std::setvbuf(output, g_output_buffer, _IOFBF, sizeof g_output_buffer);
 
   MergeRun merge;
   merge.input = input;

@@ -105,6 +105,14 @@ std::shared_ptr<const Listing> ListingCache::load(const std::string& directory) 
   return listing;
 }
 
+void ListingCache::release(const std::string& directory) {
+  for (size_t i = listings_.size(); i-- > 0;) {
+    if (listings_[i]->directory != directory) continue;
+    bytes_ -= listings_[i]->bytes();
+    listings_.erase(listings_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
 void ListingCache::forget(const std::string& directory) {
   struct stat st;
   bool known = stat(directory.c_str(), &st) == 0;

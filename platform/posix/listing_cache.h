@@ -53,6 +53,9 @@ class ListingCache {
   // Drops every listing of this directory, under whatever spelling or
   // drive it was read.
   void forget(const std::string& directory);
+  // Drops the listing read under exactly this name, which is still right:
+  // it only makes room.
+  void release(const std::string& directory);
   void clear();
 
  private:

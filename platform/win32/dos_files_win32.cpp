@@ -196,6 +196,7 @@ void init_platform() {
 
 // Windows itself matches names without regard to case: nothing is cached.
 void forget_directory_cache() {}
+void release_directory_listing(const char*) {}
 
 int current_drive() { return win32_state().current_drive; }
 

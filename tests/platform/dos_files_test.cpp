@@ -334,6 +334,20 @@ TEST_F(DosFiles, OpenCreatesAsWrittenAndRefusesWhatDosRefuses) {
   fclose(r);
 }
 
+// A released listing is read afresh when next needed, whatever spelling
+// the walk used; one kept shows the directory as it was read.
+TEST_F(DosFiles, ReleasedListingIsReadAgain) {
+  write("c/FILES/Games/old.zip");
+  ASSERT_EQ(names("C:\\FILES\\GAMES\\*.*", 0), (std::vector<std::string>{"OLD.ZIP", "SPACE.ZIP"}));
+  write("c/FILES/Games/added.zip");  // behind the program's back
+  EXPECT_EQ(names("C:\\FILES\\GAMES\\*.*", 0), (std::vector<std::string>{"OLD.ZIP", "SPACE.ZIP"}));
+  dos::release_directory_listing("c:\\files\\games\\");
+  EXPECT_EQ(names("C:\\FILES\\GAMES\\*.*", 0),
+            (std::vector<std::string>{"ADDED.ZIP", "OLD.ZIP", "SPACE.ZIP"}));
+  dos::release_directory_listing("C:\\NOSUCH\\");  // nothing to release
+  EXPECT_EQ(host("C:\\FILES\\GAMES\\ADDED.ZIP"), path("c/FILES/Games/added.zip"));
+}
+
 TEST_F(DosFiles, ListingsNeverHideWhatTheProgramChanged) {
   // Fill the listing of C:\FILES first, then change the directory.
   ASSERT_EQ(names("C:\\FILES\\*.*", 0), (std::vector<std::string>{"README"}));
