@@ -80,54 +80,53 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
-// What the circular lookup of a path the old file does not hold leaves
-// behind, without its two passes over the whole file: the stream at the end,
-// the record buffer holding what the last reads of a pass left in it (the
-// last whole record, overlaid by a trailing piece), and the lines shown again
-// at the return to the start.  Only the last reads of a pass leave a trace:
-// the first time they are made, and what they left is kept for every later
-// miss, which then reads nothing.
-void pass_over_missing(MergeRun& run, const char* visited_path) {
+// What the lookup's pass from where it stands to the end leaves behind: the
+// stream at the end and the record buffer holding what the last reads left
+// in it (the last whole record, overlaid by a trailing piece).  Only the
+// last reads of a pass leave a trace: the first time they are made, and what
+// they left is kept for every later pass, which then reads nothing.
+void pass_to_end(MergeRun& run) {
   const long whole_end = static_cast<long>(run.filter->whole_records_end());
-  if (run.end_record_known) {
-    // The first pass runs from where the last lookup stopped.  From before
-    // the last whole record it ends as every pass does; from behind it, only
-    // a trailing piece is left to read; from the end, nothing.
-    if (!run.at_end) {
-      if (std::ftell(run.input) < whole_end) {
-        run.record = run.end_record;
-      } else {
-        while (labels::read_record(run.input, run.record)) {
-        }
-      }
-    }
-    show(visited_path, run.record);
+  if (run.at_end) return;  // a pass from the end reads nothing
+  const long position = std::ftell(run.input);
+  if (run.end_record_known && position >= 0 && position < whole_end) {
     run.record = run.end_record;
     run.at_end = true;
     return;
   }
-
   const long last = whole_end >= labels::kRecordSize ? whole_end - labels::kRecordSize : 0;
-  if (std::ftell(run.input) < last) std::fseek(run.input, last, SEEK_SET);
-  while (labels::read_record(run.input, run.record)) {
-  }
-  std::rewind(run.input);
-  show(visited_path, run.record);
-  std::fseek(run.input, last, SEEK_SET);
+  if (position < last) std::fseek(run.input, last, SEEK_SET);
   while (labels::read_record(run.input, run.record)) {
   }
   // Without a whole record a pass leaves the bytes it found on whatever the
   // buffer held: that is read again every time.
-  if (whole_end > 0 && !std::ferror(run.input)) {
+  if (whole_end > 0 && position < whole_end && !std::ferror(run.input)) {
     run.end_record = run.record;
     run.end_record_known = true;
   }
 }
 
+// What the circular lookup of a path the old file does not hold leaves
+// behind, without its two passes over the whole file: both passes end as
+// pass_to_end tells, and the lines are shown again at the return to the
+// start in between.
+void pass_over_missing(MergeRun& run, const char* visited_path) {
+  pass_to_end(run);
+  show(visited_path, run.record);
+  if (run.end_record_known) {
+    run.record = run.end_record;
+    run.at_end = true;
+    return;
+  }
+  std::rewind(run.input);
+  run.at_end = false;
+  pass_to_end(run);
+}
+
 // Stops a lookup that has not met its record among the next few, before it
 // goes back to the start: a file whose record the old file holds in walk
-// order is found there, and a path the filter let through wrongly is better
-// checked by one quick read than by the lookup's two slow passes.
+// order is found there, and any other is better found, or not, by one quick
+// read than by the lookup's slow passes.
 class StopFarLookup : public labels::LookupObserver {
  public:
   struct Stopped {};
@@ -142,15 +141,16 @@ class StopFarLookup : public labels::LookupObserver {
 };
 
 // The lookup of a path the filter may hold.  A stopped lookup leaves no
-// trace: stream and record buffer are put back before the whole file is
-// asked.
+// trace: stream and record buffer are put back, the whole file is searched
+// in large blocks in the lookup's order, and the lookup's effects follow
+// from where the record was met, if at all.
 bool look_up_perhaps(MergeRun& run, const char* visited_path) {
   if (run.at_end) {
     std::fseek(run.input, 0, SEEK_END);
     run.at_end = false;
   }
-  long position = std::ftell(run.input);
-  if (position >= 0) {
+  const long position = std::ftell(run.input);
+  if (position >= 0 && position % labels::kRecordSize == 0) {
     const labels::LabelRecord before = run.record;
     try {
       StopFarLookup near;
@@ -158,11 +158,25 @@ bool look_up_perhaps(MergeRun& run, const char* visited_path) {
     } catch (const StopFarLookup::Stopped&) {
       run.record = before;
       std::clearerr(run.input);
-      if (std::fseek(run.input, position, SEEK_SET) == 0 && !file_holds_path(run.input, visited_path)) {
+    }
+    const long met = find_record_circular(run.input, visited_path, position);
+    std::clearerr(run.input);
+    if (met != kUnreadable && std::fseek(run.input, position, SEEK_SET) == 0) {
+      if (met == kNotHeld) {
         pass_over_missing(run, visited_path);
         return false;
       }
+      if (met < position) {
+        // Met after the return to the start.
+        pass_to_end(run);
+        show(visited_path, run.record);
+        run.at_end = false;
+      }
+      if (std::fseek(run.input, met, SEEK_SET) == 0 && labels::read_record(run.input, run.record)) return true;
     }
+    // A read error: the lookup itself meets it, or gets over it.
+    std::clearerr(run.input);
+    std::fseek(run.input, position, SEEK_SET);
   }
   ShowOnRewind observer(visited_path);
   return labels::lookup_circular(run.input, visited_path, run.record, &observer);

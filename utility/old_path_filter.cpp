@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "labels/label_file.h"
 #include "platform/ascii.h"
@@ -150,26 +151,35 @@ bool OldPathFilter::read_paths(FILE* input) {
   }
 }
 
-bool file_holds_path(FILE* input, const char* path) {
-  long position = std::ftell(input);
-  if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
+namespace {
+
+// The first record in [begin, end) with the path, kNotHeld, or kUnreadable.
+long find_record_between(FILE* input, const char* path, long begin, long end) {
+  if (begin >= end) return kNotHeld;
+  if (std::fseek(input, begin, SEEK_SET) != 0) return kUnreadable;
   const char first = ascii::upper(path[0]);
   labels::LabelRecord record;
-  bool found = false;
-  for (;;) {
+  for (long offset = begin; offset < end;) {
     size_t got = std::fread(g_block, 1, kReadSize, input);
-    for (size_t at = 0; !found && at + labels::kRecordSize <= got; at += labels::kRecordSize) {
+    for (size_t at = 0; at + labels::kRecordSize <= got && offset < end; at += labels::kRecordSize) {
       const char* field = reinterpret_cast<const char*>(g_block + at);
-      if (ascii::upper(field[0]) != first) continue;
-      std::memcpy(record.path, field, labels::kPathSize);
-      found = labels::same_path_ignoring_case(record.path, path);
+      if (ascii::upper(field[0]) == first) {
+        std::memcpy(record.path, field, labels::kPathSize);
+        if (labels::same_path_ignoring_case(record.path, path)) return offset;
+      }
+      offset += labels::kRecordSize;
     }
-    if (found || got < kReadSize) break;
+    if (got < kReadSize) break;
   }
-  if (std::ferror(input)) found = true;
-  std::clearerr(input);
-  if (std::fseek(input, position, SEEK_SET) != 0) found = true;
-  return found;
+  return std::ferror(input) ? kUnreadable : kNotHeld;
+}
+
+}  // namespace
+
+long find_record_circular(FILE* input, const char* path, long from) {
+  long found = find_record_between(input, path, from, std::numeric_limits<long>::max());
+  if (found != kNotHeld) return found;
+  return find_record_between(input, path, 0, from);
 }
 
 }  // namespace sorvik

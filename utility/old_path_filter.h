@@ -42,10 +42,14 @@ class OldPathFilter {
   bool read_paths(FILE* input);
 };
 
-// Whether a whole record of the file has this path (compared as the lookup
-// compares), read in large blocks from the start; the stream's position is
-// kept.  True as well when the file cannot be read, so that the caller's
-// own lookup meets the error.
-bool file_holds_path(FILE* input, const char* path);
+// Where the circular lookup from `from` (a multiple of 128) meets the path:
+// the offset of the first record with it at or after `from`, else of the
+// first one before it; the path compared as the lookup compares.  Read in
+// large blocks; the stream's position is then undefined.  kNotHeld when no
+// record has the path, kUnreadable on a read error, which the stream's
+// indicator then shows.
+constexpr long kNotHeld = -1;
+constexpr long kUnreadable = -2;
+long find_record_circular(FILE* input, const char* path, long from);
 
 }  // namespace sorvik

@@ -191,7 +191,7 @@ TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
   ASSERT_NE(file, nullptr);
   constexpr int kRecords = 2 * 2048 + 5;
   std::string bytes;
-  for (int n = 0; n < kRecords; ++n) bytes += record("C:\\F\\" + std::to_string(n), "");
+  for (int n = 0; n < kRecords; ++n) bytes += record(n == 3 || n == 4000 ? "C:\\F\\DUP" : "C:\\F\\" + std::to_string(n), "");
   bytes += "C:\\F\\PIECE";
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fseek(file, 0, SEEK_SET);
@@ -199,15 +199,19 @@ TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
   sorvik::OldPathFilter filter;
   ASSERT_TRUE(filter.learn(file));
   EXPECT_EQ(filter.whole_records_end(), uint64_t{kRecords} * 128);
-  std::fseek(file, 7 * 128, SEEK_SET);
   for (int n : {0, 2047, 2048, 4095, 4096, kRecords - 1}) {
     std::string path = "c:\\f\\" + std::to_string(n);
     EXPECT_TRUE(filter.may_hold(path.c_str())) << path;
-    EXPECT_TRUE(sorvik::file_holds_path(file, path.c_str())) << path;
+    // Met ahead or after the return to the start, in whichever block.
+    for (long from : {0L, 7L * 128, 4097L * 128})
+      EXPECT_EQ(sorvik::find_record_circular(file, path.c_str(), from), n * 128L) << path << " from " << from;
   }
-  for (const char* path : {"C:\\F\\PIECE", "C:\\F\\4101", "C:\\F\\"})
-    EXPECT_FALSE(sorvik::file_holds_path(file, path)) << path;
-  EXPECT_EQ(std::ftell(file), 7 * 128);
+  // Of two records with one path, the first the lookup meets.
+  EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 7 * 128), 4000 * 128L);
+  EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 4001 * 128), 3 * 128L);
+  EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 3 * 128), 3 * 128L);
+  for (const char* path : {"C:\\F\\PIECE", "C:\\F\\4101", "C:\\F\\", "C:\\F\\3"})
+    EXPECT_EQ(sorvik::find_record_circular(file, path, 7 * 128), sorvik::kNotHeld) << path;
   // Absent paths mostly get a certain no: the filter does its work.
   int perhaps = 0;
   for (int n = kRecords; n < kRecords + 1000; ++n) perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
