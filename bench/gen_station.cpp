@@ -22,8 +22,8 @@
 //   new/     G:  --new-files files Nnnnnnnn.ZIP that no label file knows
 //   wide/    H:  one directory of --wide-entries files Wnnnnnnn.TXT
 //   pg-new/  I:  working directory: SORVIK.INI walking G:\ with
-//                YAPPLBL.KEEP, a copy of pg-big's label file, to be put in
-//                place as YAPPLBL.SYS before each rebuild
+//                YAPPLBL.KEEP, a second name of pg-big's label file, linked
+//                to YAPPLBL.SYS before each rebuild
 //   pg-tree/ J:  working directory: USRINFO.DAT and the YAPPLBL.SYS of
 //                files/ alone, so that the entries of list/ and wide/ have
 //                no records
@@ -254,15 +254,11 @@ int main(int argc, char** argv) {
     write_tree(out);
   }
   {
-    std::FILE* from = std::fopen((pg_big + "/YAPPLBL.SYS").c_str(), "rb");
-    std::FILE* to = std::fopen((pg_new + "/YAPPLBL.KEEP").c_str(), "wb");
-    if (!from || !to) fail("copy the label file to " + pg_new);
-    std::vector<char> buffer(1 << 20);
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), from)) > 0)
-      if (std::fwrite(buffer.data(), 1, n, to) != n) fail("write " + pg_new + "/YAPPLBL.KEEP");
-    if (std::ferror(from) || std::fclose(to) != 0) fail("copy the label file to " + pg_new);
-    std::fclose(from);
+    // A second name of pg-big's file: a rebuild moves its new file over
+    // YAPPLBL.SYS and never writes into the old one.
+    const std::string keep = pg_new + "/YAPPLBL.KEEP";
+    unlink(keep.c_str());
+    if (link((pg_big + "/YAPPLBL.SYS").c_str(), keep.c_str()) != 0) fail("link " + keep);
   }
 
   // A privileged user (LABEL) with the two drives; the tree's records name

@@ -8,6 +8,7 @@
 #include "labels/record_blocks.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
+#include "module/virtual_path.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/clock.h"
@@ -51,7 +52,8 @@ bool map_to_drive(const Session& session, const char* path, char* drive_text, si
       return true;
     }
   }
-  if (root_begins(session.personal_root, path, root_length)) {
+  // Without a personal directory no record is on P:, whatever it begins with.
+  if (has_personal_root(session) && root_begins(session.personal_root, path, root_length)) {
     drive_text[0] = 'P';
     drive_text[1] = ':';
     return true;
@@ -137,6 +139,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
     char virtual_directory[kVirtualDirectorySize];
     char file_name[labels::kPathSize];
     dos::DirSearch search;
+    AreaBounds bounds(session);
     const labels::LabelRecord* run = nullptr;
     long count = 0;
     // Everything that needs only the record comes before the first file
@@ -148,6 +151,8 @@ void hit_scan(const Session& session, const ScanQuery& query) {
         if (!record_qualifies(session, query, record, virtual_directory, file_name)) continue;
         uint8_t attributes = 0;
         if (!dos::get_attributes(record.path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
+        // A file that a link takes out of the areas is not there for this user.
+        if (!bounds.holds(record.path)) continue;
         // The file's own entry for its size and date; hidden and read-only
         // files have theirs too.
         const dos::DirEntry* entry = nullptr;

@@ -1,6 +1,7 @@
 // LIST: one directory of the file area with sizes, dates and labels.
 #include <cinttypes>
 #include <cstring>
+#include <string>
 
 #include "labels/label_file.h"
 #include "labels/record_blocks.h"
@@ -31,7 +32,7 @@ void print_entry(const dos::DirEntry& entry) {
   throw RunEnded{ExitStatus::BbsPrompt};
 }
 
-void list_real_path(const char* real_path) {
+void list_real_path(const AreaBounds& bounds, const char* real_path) {
   int entries = 0;
   labels::RecordBlocks file;
   SearchPattern search;
@@ -48,6 +49,9 @@ void list_real_path(const char* real_path) {
     if (directory.find_first(search.pattern, dos::kAttrDirectory)) {
       while (const dos::DirEntry* entry = directory.find_next()) {
         if ((entry->attributes & dos::kAttrDirectory) && entry->name[0] == '.') continue;
+        // A link out of the areas is a name that does not exist.
+        if (entry->link && !bounds.holds((std::string(search.prefix, search.prefix_length) + entry->name).c_str()))
+          continue;
         print_entry(*entry);
         ++entries;
         if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
@@ -86,7 +90,7 @@ ExitStatus list_files(Session& session, Arguments args) {
     // A path that maps to no root lists nothing, never the module's own
     // working directory.
     if (resolve_virtual_path(session, session.virtual_path, real_path))
-      list_real_path(real_path);
+      list_real_path(AreaBounds(session), real_path);
     else
       dos::out_printf("No files\n");
   }

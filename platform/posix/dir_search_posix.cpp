@@ -66,11 +66,15 @@ bool find_one_name(const std::string& directory, std::string_view name, uint8_t 
   std::string found;
   struct stat st;
   if (!lookup_component(directory, name, found)) return false;
-  if (stat(join_host_path(directory, found).c_str(), &st) != 0) return false;
+  const std::string host = join_host_path(directory, found);
+  if (lstat(host.c_str(), &st) != 0) return false;
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && stat(host.c_str(), &st) != 0) return false;
   uint8_t attributes = attributes_of(st, found);
   if (!search_admits(attributes, search)) return false;
   entries.emplace_back();
   fill_entry(entries.back(), found, attributes, st);
+  entries.back().link = link;
   return true;
 }
 
@@ -85,6 +89,22 @@ size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen
   return j;
 }
 
+// The attributes of an entry whose kind the listing tells, as attributes_of
+// gives them save the read-only bit; 0 when a status call must tell.
+uint8_t attributes_by_kind(EntryKind kind, std::string_view name) {
+  uint8_t attributes = 0;
+  if (kind == EntryKind::File) attributes = kAttrArchive;
+  if (kind == EntryKind::Directory) attributes = kAttrDirectory;
+  if (attributes != 0 && name.front() == '.' && name != "." && name != "..") attributes |= kAttrHidden;
+  return attributes;
+}
+
+// A directory that may be listed but not searched (read permission without
+// execute) hides what every one of its names is: it cannot be read either.
+bool listable_only(const Listing& listing) {
+  return faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
 // A search over a listing in progress: one entry is made at a time, so a
@@ -95,7 +115,9 @@ struct DirSearch::Stream {
   bool at_root = false;
   std::string name_pattern;
   uint8_t search = 0;
+  SearchDetail detail = SearchDetail::Full;
   size_t next = 0;  // the listing's next name to look at
+  bool searchable_known = false;
   ~Stream() {
     if (fd >= 0) close(fd);
   }
@@ -106,28 +128,50 @@ namespace {
 enum class Step { Entry, End, Unreadable };
 
 // The next matching entry of a listing, with its status read through the
-// open directory.
+// open directory unless the listing's kind of entry is enough for the
+// detail.
 Step next_match(DirSearch::Stream& s, DirEntry& entry) {
   const Listing& listing = *s.listing;
   struct stat st;
   while (s.next < listing.order.size()) {
+    const size_t at = s.next;
     std::string_view chosen;
     s.next = pick_case_twin(listing, s.next, chosen);
     if (unspellable_name(chosen)) continue;
     // A DOS root directory has no "." and "..".
     if (s.at_root && (chosen == "." || chosen == "..")) continue;
     if (!wildcard_match(s.name_pattern, chosen)) continue;
-    if (fstatat(s.fd, std::string(chosen).c_str(), &st, 0) != 0) {
-      // A directory that may be listed but not searched (read permission
-      // without execute) hides what every one of its names is: it cannot be
-      // read either.
-      if (errno == EACCES && faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0)
-        return Step::Unreadable;
+    // The twin chosen carries its own kind.
+    size_t chosen_index = at;
+    while (listing.name(chosen_index).data() != chosen.data()) ++chosen_index;
+    // A kind the listing tells is never a link, so no status call is needed.
+    uint8_t by_kind = s.detail == SearchDetail::Names ? attributes_by_kind(listing.kind(chosen_index), chosen) : 0;
+    if (by_kind != 0) {
+      // Without status calls the directory's search permission is asked once.
+      if (!s.searchable_known) {
+        if (listable_only(listing)) return Step::Unreadable;
+        s.searchable_known = true;
+      }
+      if (!search_admits(by_kind, s.search)) continue;
+      entry = DirEntry{};
+      entry.name = ascii::upper_case(chosen);
+      entry.attributes = by_kind;
+      return Step::Entry;
+    }
+    // The entry itself first: one call for all but a link, which is then
+    // followed to what it leads to.
+    const std::string name(chosen);
+    int status = fstatat(s.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    const bool link = status == 0 && S_ISLNK(st.st_mode);
+    if (link) status = fstatat(s.fd, name.c_str(), &st, 0);
+    if (status != 0) {
+      if (errno == EACCES && listable_only(listing)) return Step::Unreadable;
       continue;
     }
     uint8_t attributes = attributes_of(st, chosen);
     if (!search_admits(attributes, s.search)) continue;
     fill_entry(entry, chosen, attributes, st);
+    entry.link = link;
     return Step::Entry;
   }
   return Step::End;
@@ -138,7 +182,7 @@ Step next_match(DirSearch::Stream& s, DirEntry& entry) {
 DirSearch::DirSearch() = default;
 DirSearch::~DirSearch() = default;
 
-bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, SearchDetail detail) {
   entries_.clear();
   next_ = 0;
   unreadable_ = false;
@@ -169,6 +213,7 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   stream_->at_root = at_root;
   stream_->name_pattern.assign(name_pattern);
   stream_->search = search_attributes;
+  stream_->detail = detail;
   // The first entry is made here, for find_next to give: a search that
   // matches nothing, or a directory that cannot be searched, fails at once.
   entries_.emplace_back();
