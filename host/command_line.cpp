@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "host/cp437.h"
 
 namespace host {
 
@@ -69,8 +68,13 @@ CheckedLine check_command_line(std::string_view typed, size_t full_length, bool 
     return line;
   }
 
-  std::string bytes;
-  if (!utf8_to_cp437(typed, bytes, line.refusal)) return line;
+  std::string bytes(typed);
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      line.refusal = "a control character cannot be passed to the file area";
+      return line;
+    }
+  }
   if (bytes.find('"') != std::string::npos) {
     line.refusal = "a double quote cannot be passed to the file area";
     return line;
