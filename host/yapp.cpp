@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "host/area_paths.h"
-#include "platform/link_io.h"
 
 namespace host {
 
@@ -120,10 +119,12 @@ bool parse_decimal(const std::string& text, uint64_t& value) {
 
 // Ends the transfer from this side: CN with the reason, then waits for the
 // peer's CA (or its own CN, which is answered) or for the timeout.
-void cancel(YappPort& port, Reader& reader, const std::string& reason) {
+// Data frames still on their way are read as such, so that the CA after
+// them is seen.
+void cancel(YappPort& port, Reader& reader, const std::string& reason, bool checksums = false) {
   port.send_frame(frame_of(CAN, reason.substr(0, 255)));
   for (;;) {
-    Frame f = reader.next(false);
+    Frame f = reader.next(checksums);
     if (f.kind == Kind::CN) port.send_frame(two(ACK, 5));
     if (f.kind == Kind::CA || f.kind == Kind::CN || f.kind == Kind::TimedOut || f.kind == Kind::Closed) return;
   }
@@ -392,18 +393,18 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
           for (size_t i = 0; i < n; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(f.body[i]));
           if (sum != static_cast<unsigned char>(f.body[n])) {
             result.reason = "checksum error";
-            cancel(port, reader, "checksum error");
+            cancel(port, reader, "checksum error", checksums);
             return result;
           }
         }
         if (options.max_upload > 0 && upload.stored() + n > options.max_upload) {
           result.reason = "file too large";
-          cancel(port, reader, "file too large");
+          cancel(port, reader, "file too large", checksums);
           return result;
         }
         if (!upload.write(f.body.data(), n)) {
           result.reason = "cannot write";
-          cancel(port, reader, "write error");
+          cancel(port, reader, "write error", checksums);
           return result;
         }
         result.bytes += n;
