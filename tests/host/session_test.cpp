@@ -1,0 +1,305 @@
+// Whole sessions through the built station-host as a node starts it.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/front_fixture.h"
+
+namespace {
+
+using front_test::FrontStation;
+using front_test::Link;
+using front_test::node_args;
+using front_test::prompt;
+
+const std::string kUsers =
+    "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
+    "[user SYSOP]\nareas = C:\\FILES\\\nprivileges = 6\n";
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override { s.write_config("", kUsers); }
+  FrontStation s;
+};
+
+TEST_F(Session, EveryInputLineEndEndsOneLine) {
+  struct Case {
+    const char* name;
+    std::string eol;
+  } cases[] = {{"CR", "\r"}, {"LF", "\n"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}, {"CR NUL", std::string("\r\0", 2)}};
+  for (const Case& c : cases) {
+    Link link(node_args(s, "N0CALL"));
+    link.send("CD GAMES" + c.eol + "CD \\" + c.eol + "B" + c.eol);
+    std::string out = link.read_to_end();
+    EXPECT_EQ(count(out, "[Brimlo] "), 3u) << c.name << "\n" << out;
+    EXPECT_NE(out.find(prompt("C:\\GAMES\\")), std::string::npos) << c.name;
+    EXPECT_EQ(out.find("Invalid"), std::string::npos) << c.name;
+    EXPECT_EQ(link.wait_exit(), 0);
+  }
+}
+
+TEST_F(Session, OutputLineEndsFollowTheConfig) {
+  struct Case {
+    const char* eol;
+    const char* prompt_line;
+  } cases[] = {{"cr", "\r[Brimlo] C:\\>\r"}, {"crlf", "\r\n[Brimlo] C:\\>\r\n"}, {"lf", "\n[Brimlo] C:\\>\n"}};
+  for (const Case& c : cases) {
+    s.write_config(std::string("eol = ") + c.eol + "\n", kUsers);
+    Link link(node_args(s, "N0CALL"));
+    link.send("B\r");
+    std::string out = link.read_to_end();
+    EXPECT_NE(out.find(c.prompt_line), std::string::npos) << c.eol;
+    if (std::string(c.eol) == "cr") {
+      EXPECT_EQ(out.find('\n'), std::string::npos);
+    }
+    if (std::string(c.eol) == "lf") {
+      EXPECT_EQ(out.find('\r'), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Session, ControlBytesDropBackspaceEditsLongLinesAreRefused) {
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("CD GAMEX\bS\x01\x1b\r");
+  EXPECT_NE(link.read_until(prompt("C:\\GAMES\\")).find(prompt("C:\\GAMES\\")), std::string::npos);
+  link.send(std::string(300, 'A') + "\r");
+  std::string reply = link.read_until(prompt("C:\\GAMES\\"));
+  EXPECT_NE(reply.find("Line too long"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("Invalid"), std::string::npos);
+}
+
+TEST_F(Session, TheCallsignsSsidIsDroppedForTheStateFileAndKeptInTheLog) {
+  Link link(node_args(s, "n0call-7"));
+  link.send("CD GAMES\rB\r");
+  link.read_to_end();
+  link.wait_exit();
+  EXPECT_FALSE(s.exists("pg/N0CALL-7"));
+  EXPECT_NE(s.log_text().find("connect N0CALL-7"), std::string::npos) << s.log_text();
+  EXPECT_NE(s.log_text().find("N0CALL-7: CD GAMES"), std::string::npos);
+  EXPECT_NE(s.log_text().find("disconnect N0CALL-7: bye"), std::string::npos);
+}
+
+TEST_F(Session, AnUnregisteredCallsignIsToldSoUnlessThereIsADefaultProfile) {
+  {
+    Link link(node_args(s, "G9XYZ"));
+    EXPECT_NE(link.read_to_end().find("G9XYZ is not registered at TESTST."), std::string::npos);
+    EXPECT_EQ(link.wait_exit(), 0);
+  }
+  s.write_config("", kUsers + "[user *]\nareas = C:\\FILES\\GAMES\\\n");
+  Link link(node_args(s, "G9XYZ"));
+  EXPECT_NE(link.read_until(prompt("C:\\")).find(prompt("C:\\")), std::string::npos);
+}
+
+TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
+  s.write_config("login_delay = 0.2\n", kUsers);
+  station::RunResult set = s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()},
+                                 "secret\nsecret\n");
+  ASSERT_EQ(set.status, 0);
+  const std::string config = s.read_file("station.ini");
+  EXPECT_NE(config.find("password = $y$"), std::string::npos) << config;
+  EXPECT_EQ(config.find("secret"), std::string::npos);
+  {
+    Link link({"--config=" + s.config_path()});
+    link.read_until("Callsign: ");
+    link.send("n0call\r");
+    link.read_until("Password: ");
+    link.send("secret\r");
+    EXPECT_NE(link.read_until(prompt("C:\\")).find(prompt("C:\\")), std::string::npos);
+  }
+  Link link({"--config=" + s.config_path()});
+  for (int i = 0; i < 3; ++i) {
+    link.read_until("Callsign: ");
+    link.send("N0CALL\r");
+    link.read_until("Password: ");
+    link.send("wrong\r");
+  }
+  EXPECT_NE(link.read_to_end().find("Too many failed logins"), std::string::npos);
+  EXPECT_EQ(link.wait_exit(), 0);
+  EXPECT_EQ(count(s.log_text(), "failed login"), 3u) << s.log_text();
+  // SYSOP has no password: a link that vouches for nothing cannot be him.
+  Link sysop({"--config=" + s.config_path()});
+  sysop.read_until("Callsign: ");
+  sysop.send("SYSOP\r");
+  sysop.read_until("Password: ");
+  sysop.send("\r");
+  EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
+}
+
+TEST_F(Session, TheFirstLineCanCarryTheCallsign) {
+  Link link({"--config=" + s.config_path(), "--first-line-call"});
+  link.send("N0CALL\r");
+  EXPECT_NE(link.read_until(prompt("C:\\")).find("Brimlo"), std::string::npos);
+}
+
+TEST_F(Session, TelnetNegotiationIsAnsweredAndNeverReachesACommand) {
+  s.write_config("telnet = on\n", kUsers);
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("\xFF\xFD\x01" "CD GA\xFF\xFB\x18MES\r");
+  std::string reply = link.read_until(prompt("C:\\GAMES\\"));
+  EXPECT_NE(reply.find("\xFF\xFC\x01"), std::string::npos);  // WONT ECHO
+  EXPECT_NE(reply.find("\xFF\xFE\x18"), std::string::npos);  // DONT TERMINAL-TYPE
+  EXPECT_NE(reply.find(prompt("C:\\GAMES\\")), std::string::npos);
+}
+
+TEST_F(Session, LongTextPausesAndAStops) {
+  s.write_config("page = 2\n", kUsers);
+  s.write_file("files/long.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE LONG.TXT\r");
+  // A blank line, then the text, two lines a page.
+  EXPECT_NE(link.read_until("A aborts --\r").find("one"), std::string::npos);
+  link.send(" \r");
+  std::string second = link.read_until("A aborts --\r");
+  EXPECT_NE(second.find("three"), std::string::npos);
+  link.send("A\r");
+  std::string rest = link.read_until(prompt("C:\\"));
+  EXPECT_EQ(rest.find("four"), std::string::npos) << rest;
+  // PAGE 0 for the rest of the session.
+  link.send("PAGE 0\r");
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE LONG.TXT\r");
+  EXPECT_NE(link.read_until(prompt("C:\\")).find("five"), std::string::npos);
+}
+
+TEST_F(Session, AnIdleLinkGetsAGoodbye) {
+  s.write_config("idle = 0.02\n", kUsers);
+  Link link(node_args(s, "N0CALL"));
+  std::string out = link.read_to_end(5000);
+  EXPECT_NE(out.find("No activity"), std::string::npos) << out;
+  EXPECT_EQ(link.wait_exit(), 0);
+  EXPECT_NE(s.log_text().find("disconnect N0CALL: idle timeout"), std::string::npos);
+}
+
+TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
+  s.write_config("comspec = /bin/sh\n", kUsers);
+  Link link(node_args(s, "SYSOP"));
+  link.read_until(prompt("C:\\"));
+  link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
+  usleep(300000);
+  link.hang_up();
+  EXPECT_EQ(link.wait_exit(1500), 0);
+  sleep(3);
+  EXPECT_FALSE(s.exists("MARK"));
+}
+
+// Each user's C: holds one file of his own: a run that read another user's
+// settings would list the wrong one.
+TEST_F(Session, ParallelSessionsNeverSeeAnotherUsersSettings) {
+  std::string users;
+  const int kUsersAtOnce = 8;
+  for (int i = 0; i < kUsersAtOnce; ++i) {
+    s.make_dir("area" + std::to_string(i));
+    s.write_file("area" + std::to_string(i) + "/own" + std::to_string(i) + ".txt", "x");
+    users += "[user U" + std::to_string(i) + "]\nareas = C:\\AREA" + std::to_string(i) +
+             "\\\nprivileges = " + std::to_string(i % 2 ? 6 : 0) + "\n";
+  }
+  s.write_config("", users);
+  // The listing that LIST gives comes from the label file.
+  std::string areas;
+  for (int i = 0; i < kUsersAtOnce; ++i) areas += " C:\\AREA" + std::to_string(i) + "\\";
+  s.write_file("pg/SORVIK.INI", "C:\\PG\\\r\n" + areas + "\r\nno description\r\n");
+  s.set_drives("C=" + s.path());
+  ASSERT_EQ(s.sorvik({}).status, 0);
+  std::vector<std::thread> threads;
+  std::vector<std::string> outputs(kUsersAtOnce);
+  for (int i = 0; i < kUsersAtOnce; ++i) {
+    threads.emplace_back([&, i] {
+      Link link(node_args(s, "U" + std::to_string(i)));
+      std::string lines;
+      for (int k = 0; k < 15; ++k) lines += "LIST\r?\r";
+      link.send(lines + "B\r");
+      outputs[i] = link.read_to_end(60000);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kUsersAtOnce; ++i) {
+    const std::string& out = outputs[i];
+    const bool privileged = i % 2 != 0;
+    // A privileged user's C:\ is the real drive, where no OWN file lies;
+    // the others see only their own area.
+    EXPECT_EQ(count(out, "OWN" + std::to_string(i) + ".TXT"), privileged ? 0u : 15u) << "U" << i;
+    for (int j = 0; j < kUsersAtOnce; ++j) {
+      if (j != i) {
+        EXPECT_EQ(out.find("OWN" + std::to_string(j) + ".TXT"), std::string::npos) << "U" << i;
+      }
+    }
+    // The help shows the LABEL line to the privileged users only.
+    EXPECT_EQ(count(out, "LABEL"), privileged ? 15u : 0u) << "U" << i;
+  }
+}
+
+// As a systemd socket with Accept=yes starts it: one process per TCP
+// connection, the socket on standard input and output.
+TEST_F(Session, ThroughSystemdSocketActivation) {
+  const char* tool = "/usr/bin/systemd-socket-activate";
+  if (access(tool, X_OK) != 0) GTEST_SKIP() << "systemd-socket-activate is not installed";
+  const int port = 20000 + getpid() % 20000;
+  const std::string listen = "127.0.0.1:" + std::to_string(port);
+  pid_t activator = fork();
+  if (activator == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    execl(tool, tool, "--accept", "--inetd", "-l", listen.c_str(), STATION_HOST_EXE, ("--config=" + s.config_path()).c_str(),
+          "--call=N0CALL", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      fd = -1;
+      usleep(50000);
+    }
+  }
+  ASSERT_GE(fd, 0);
+  const std::string line = "CD GAMES\rB\r";
+  ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  std::string out;
+  char chunk[4096];
+  timeval wait{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  kill(activator, SIGTERM);
+  waitpid(activator, nullptr, 0);
+  EXPECT_NE(out.find(prompt("C:\\GAMES\\")), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("\rB\r\r")) << out;  // B ends the link
+}
+
+TEST(Options, HelpVersionAndUnknownOptions) {
+  station::TempStation t;
+  station::RunResult help = t.run(STATION_HOST_EXE, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--config=FILE"), std::string::npos);
+  EXPECT_EQ(t.run(STATION_HOST_EXE, {"--version"}).out, "station-host 1.0\n");
+  station::RunResult bad = t.run(STATION_HOST_EXE, {"--bogus", "--config=x"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");  // the one line goes to standard error
+}
+
+}  // namespace
