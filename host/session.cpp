@@ -160,10 +160,13 @@ Place Session::act_on(const ModuleRun& run) {
       return send(run.output) ? Place::FileArea : Place::Ended;
     case 0:
       return send(run.output) ? Place::Bbs : Place::Ended;
-    case 2:
-      send(run.output);
+    case 2: {
+      // The module's closing "B" line is an order to the host, not text.
+      SplitReply split = split_directive(run.output);
+      send((split.directive.line == "B" ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
       end_reason_ = "bye";
       return Place::Ended;
+    }
     case 3: {
       SplitReply split = split_directive(run.output);
       // Nothing may come between a transfer's command and its first frame

@@ -288,7 +288,7 @@ TEST_F(Session, ThroughSystemdSocketActivation) {
   kill(activator, SIGTERM);
   waitpid(activator, nullptr, 0);
   EXPECT_NE(out.find(prompt("C:\\GAMES\\")), std::string::npos) << out;
-  EXPECT_TRUE(out.ends_with("\rB\r\r")) << out;  // B ends the link
+  EXPECT_TRUE(out.ends_with("\rLink closed.  73\r")) << out;
 }
 
 TEST(Options, HelpVersionAndUnknownOptions) {
