@@ -70,7 +70,7 @@ std::string plain_dos_name(std::string_view header_name) {
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c == '.') {
-      if (i == last_dot) in_extension = true;
+      if (i == last_dot && !base.empty()) in_extension = true;
       continue;  // leading dots and inner ones go: no hidden names, no ".."
     }
     if (!dos_name_byte(c)) continue;
