@@ -29,7 +29,8 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
     run.error = "the file area is busy";
     return run;
   }
-  if (!host_file::replace_whole(config.pg + "/USRINFO.DAT", usrinfo_text(profile), config.file_mode)) {
+  if (!host_file::replace_whole(config.pg + "/USRINFO.DAT", usrinfo_text(profile), config.file_mode,
+                                 /*durable=*/false)) {
     run.error = "the user settings cannot be written";
     return run;
   }

@@ -53,8 +53,9 @@ bool rename_new(const std::string& from, const std::string& to);
 // Reads a whole file; false when it cannot be read.
 bool read_whole(const std::string& path, std::string& content);
 // Replaces the file whole: a temporary file beside it, written, synced and
-// renamed over it in one step, with `mode`.
-bool replace_whole(const std::string& path, const std::string& content, unsigned mode);
+// renamed over it in one step, with `mode`.  `durable`: synced to disk
+// first (a file rewritten before every use need not be).
+bool replace_whole(const std::string& path, const std::string& content, unsigned mode, bool durable = true);
 
 // The path with every symbolic link and ".." resolved; empty when it does
 // not exist.

@@ -115,12 +115,12 @@ bool read_whole(const std::string& path, std::string& content) {
   }
 }
 
-bool replace_whole(const std::string& path, const std::string& content, unsigned mode) {
+bool replace_whole(const std::string& path, const std::string& content, unsigned mode, bool durable) {
   std::string temporary = path + ".tmp" + std::to_string(getpid());
   unlink(temporary.c_str());
   File file;
   if (!file.create_new(temporary, mode)) return false;
-  bool ok = file.write(content.data(), content.size()) && file.sync();
+  bool ok = file.write(content.data(), content.size()) && (!durable || file.sync());
   file.close();
   if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
     unlink(temporary.c_str());
