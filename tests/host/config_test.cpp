@@ -63,6 +63,14 @@ TEST(read_config, MistakesAreNamedNotIgnored) {
   }
 }
 
+TEST(read_config, TheShippedExampleReads) {
+  host::StationConfig c;
+  std::string error;
+  ASSERT_TRUE(host::read_config(EXAMPLES_DIR "/station.ini", c, error)) << error;
+  EXPECT_EQ(c.users.size(), 2u);
+  EXPECT_TRUE(c.default_profile.has_value());
+}
+
 TEST(base_call, DropsTheSsidAndUpperCases) {
   EXPECT_EQ(host::base_call("g4abc-15"), "G4ABC");
   EXPECT_EQ(host::base_call("N0CALL"), "N0CALL");
