@@ -2,6 +2,9 @@
 // from the protocol's frame table.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <string>
 
 #include "tests/host/front_fixture.h"
@@ -227,6 +230,10 @@ TEST_F(Yapp, UploadToANamedFileAndPlainYapp) {
   link->send(data_frame("hello", false));
   finish_upload(*link);
   EXPECT_EQ(s.read_file("files/games/NEW.ZIP"), "hello");
+  // The front ran with umask 0: the mode is the configured one.
+  struct stat st {};
+  ASSERT_EQ(stat(s.path("files/games/NEW.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(Yapp, UploadRefusals) {
