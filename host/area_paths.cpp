@@ -4,6 +4,9 @@
 
 #include "module/virtual_path.h"
 #include "platform/dos_files.h"
+#include "platform/dos_rules.h"
+
+#include "platform/ascii.h"
 
 namespace host {
 
@@ -14,13 +17,14 @@ void copy_field(char* field, size_t size, const std::string& value) {
   field[size - 1] = '\0';
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Bytes a DOS file name cannot hold; the rest of the upper half stays, as
-// the station's code page spells it.
+// Bytes a plain 8.3 name may hold: what any DOS path can spell, less the
+// blank and the separators of the command line and of old-style names.  The
+// upper half stays, as the station's code page spells it.
 bool dos_name_byte(unsigned char c) {
-  if (c < 0x21 || c == 0x7F) return false;
-  return std::strchr("\\/:*?\"<>|+=;,[]", c) == nullptr;
+  const char byte = static_cast<char>(c);
+  if (dos::unspellable_name(std::string_view(&byte, 1)) || c == ' ') return false;
+  return std::strchr("+=;,[]", c) == nullptr;
 }
 
 }  // namespace
@@ -75,7 +79,7 @@ std::string plain_dos_name(std::string_view header_name) {
     }
     if (!dos_name_byte(c)) continue;
     std::string& part = in_extension ? extension : base;
-    if (part.size() < (in_extension ? 3u : 8u)) part += upper(static_cast<char>(c));
+    if (part.size() < (in_extension ? 3u : 8u)) part += ascii::upper(static_cast<char>(c));
   }
   if (base.empty()) return {};
   std::string dos = base;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/ascii.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -22,7 +24,6 @@ constexpr size_t kPersonalDirLimit = 69;
 constexpr size_t kDriveRootLimit = 80;
 constexpr size_t kDriveSlots = 5;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string trim(std::string_view text) {
   const char* blanks = " \t\r\n";
@@ -99,7 +100,7 @@ bool set_drives(Reader& r, const std::string& value) {
     std::string entry = trim(std::string_view(value).substr(start, end - start));
     start = end + 1;
     if (entry.empty()) continue;
-    char letter = upper(entry[0]);
+    char letter = ascii::upper(entry[0]);
     if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=') return false;
     if (!table.empty()) table += ';';
     table += letter;
@@ -205,7 +206,7 @@ int on_entry(void* context, const char* section, const char* name, const char* v
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
   std::string base = call.substr(0, call.find('-'));
-  for (char& c : base) c = upper(c);
+  for (char& c : base) c = ascii::upper(c);
   return base;
 }
 
@@ -256,7 +257,7 @@ bool validate_profile(const UserProfile& profile, std::string& error) {
     return false;
   }
   for (const auto& root : profile.areas) {
-    char letter = root.empty() ? 0 : upper(root[0]);
+    char letter = root.empty() ? 0 : ascii::upper(root[0]);
     if (root.size() < 3 || letter < 'A' || letter > 'Z' || root[1] != ':' || root.back() != '\\') {
       error = "areas: \"" + root + "\" is not a DOS directory with drive and final backslash";
       return false;

@@ -13,11 +13,12 @@
 #include "platform/link_io.h"
 #include "platform/system_log.h"
 
+#include "platform/ascii.h"
+
 namespace host {
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string trim(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
@@ -29,7 +30,7 @@ std::string upper_word(const std::string& line, size_t& after) {
   std::string t = trim(line);
   size_t blank = t.find_first_of(" \t");
   std::string word = t.substr(0, blank);
-  for (char& c : word) c = upper(c);
+  for (char& c : word) c = ascii::upper(c);
   after = blank == std::string::npos ? std::string::npos : blank;
   return word;
 }
@@ -103,7 +104,7 @@ bool Session::identify(const LinkStart& start) {
     call = too_long ? std::string() : trim(call);
   }
   if (call.empty()) return ask_login();
-  for (char& c : call) c = upper(c);
+  for (char& c : call) c = ascii::upper(c);
   if (!callsign_valid(call)) {
     send("\r\nNo valid callsign: the link ends.\r\n");
     system_log::log_warning("refused \"" + loggable(call.substr(0, 20)) + "\": not a callsign");
@@ -129,7 +130,7 @@ bool Session::ask_login() {
     bool too_long = false;
     if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, too_long)) return false;
     call = trim(call);
-    for (char& c : call) c = upper(c);
+    for (char& c : call) c = ascii::upper(c);
     if (!send("Password: ") || !read_line(password, too_long)) return false;
     const UserProfile* profile = callsign_valid(call) ? profile_for(config_, call) : nullptr;
     if (profile && !too_long && password_matches(password, profile->password_hash)) {
