@@ -8,7 +8,7 @@ namespace host {
 namespace {
 
 constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
-constexpr unsigned char kSuppressGoAhead = 3;
+constexpr unsigned char kSuppressGoAhead = 3, kEcho = 1;
 
 class StandardPort : public LinkPort {
  public:
@@ -26,7 +26,23 @@ LinkPort& standard_port() {
   return port;
 }
 
+void Link::hide_typing(bool hide) {
+  if (!settings_.telnet || hide == echo_offered_) return;
+  // "I echo" makes a telnet client stop echoing locally; nothing is echoed
+  // here, so the password stays off the screen.
+  echo_offered_ = hide;
+  ++echo_answers_due_;
+  const unsigned char offer[3] = {kIac, hide ? kWill : kWont, kEcho};
+  port_.write(offer, sizeof offer);
+}
+
 void Link::negotiate(unsigned char command, unsigned char option) {
+  // The client's answer to our own echo offer needs no answer.
+  if (option == kEcho && (command == kDo || command == kDont) && echo_answers_due_ > 0) {
+    --echo_answers_due_;
+    return;
+  }
+  if (option == kEcho && command == kDo && echo_offered_) return;
   // Everything is refused but suppress-go-ahead, which every client wants;
   // refusals of refusals are not answered, so no loop can start.
   unsigned char reply;

@@ -43,6 +43,9 @@ class Link : public YappPort {
  public:
   Link(LinkPort& port, LinkSettings settings) : port_(port), settings_(settings) {}
   void set_telnet(bool on) { settings_.telnet = on; }
+  // With telnet on: asks the client not to show what is typed (a password),
+  // and to show it again.
+  void hide_typing(bool hide);
   const LinkSettings& settings() const { return settings_; }
 
   enum class Read { Line, TooLong, Closed, TimedOut };
@@ -89,6 +92,8 @@ class Link : public YappPort {
   unsigned char telnet_command_ = 0;
   std::string partial_line_;
   bool overlong_ = false;
+  bool echo_offered_ = false;
+  int echo_answers_due_ = 0;
 };
 
 }  // namespace host

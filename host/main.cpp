@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     std::string own = child_process::own_program_directory();
     config.module = (own.empty() ? std::string(".") : own) + "/brimlo";
   }
-  link_io::prepare_process(config.file_mode);
+  link_io::prepare_process(config.file_mode, config.dir_mode);
   const system_log::Sink sink = config.log == "syslog"   ? system_log::Sink::Syslog
                                 : config.log == "stderr" ? system_log::Sink::Stderr
                                                          : system_log::Sink::File;

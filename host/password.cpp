@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include "host/command_line.h"
 #include "host/config.h"
 #include "platform/file_lock.h"
 #include "platform/host_file.h"
+#include "platform/terminal_input.h"
 
 namespace host {
 
@@ -108,14 +108,19 @@ int set_password_command(const std::string& config_file, const std::string& call
   }
   std::string password, again;
   std::fprintf(stderr, "New password for %s: ", base_call(call).c_str());
-  if (!std::getline(std::cin, password) || password.empty()) {
+  if (!terminal_input::read_hidden_line(password) || password.empty()) {
     std::fprintf(stderr, "\nstation-host: no password given\n");
     return 1;
   }
   std::fprintf(stderr, "\n");
-  if (std::getline(std::cin, again) && !again.empty() && again != password) {
-    std::fprintf(stderr, "station-host: the two passwords differ\n");
-    return 1;
+  // At a terminal the password is typed twice; a script gives it once.
+  if (terminal_input::is_terminal()) {
+    std::fprintf(stderr, "Again: ");
+    if (!terminal_input::read_hidden_line(again) || again != password) {
+      std::fprintf(stderr, "\nstation-host: the two passwords differ\n");
+      return 1;
+    }
+    std::fprintf(stderr, "\n");
   }
   std::string hash = hash_password(password);
   if (hash.empty()) {

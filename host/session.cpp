@@ -131,7 +131,10 @@ bool Session::ask_login() {
     if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, too_long)) return false;
     call = trim(call);
     for (char& c : call) c = ascii::upper(c);
+    link_.hide_typing(true);
     if (!send("Password: ") || !read_line(password, too_long)) return false;
+    link_.hide_typing(false);
+    send("\r\n");
     const UserProfile* profile = callsign_valid(call) ? profile_for(config_, call) : nullptr;
     if (profile && !too_long && password_matches(password, profile->password_hash)) {
       profile_ = profile;

@@ -13,10 +13,11 @@ namespace link_io {
 // broken pipe becomes a write error instead of a signal, SIGCHLD is back to
 // its default (ax25d leaves it ignored, which would make child statuses
 // vanish), hang-up and termination set a flag the waits below notice, and
-// the file-creation mask is set so that files made by children get
-// `file_mode`.  Descriptors 0, 1, 2 that are closed are opened on /dev/null,
+// the file-creation mask is set so that files and directories made by
+// children get no more than `file_mode` and `dir_mode`, whatever the mask
+// the process inherited (ax25d leaves 0).  Descriptors 0, 1, 2 that are closed are opened on /dev/null,
 // so that no file the front opens lands on them.
-void prepare_process(unsigned file_mode);
+void prepare_process(unsigned file_mode, unsigned dir_mode);
 
 // True once SIGHUP or SIGTERM has arrived.
 bool stop_requested();

@@ -29,7 +29,7 @@ void set_handler(int signal_number, void (*handler)(int)) {
 
 }  // namespace
 
-void prepare_process(unsigned file_mode) {
+void prepare_process(unsigned file_mode, unsigned dir_mode) {
   set_handler(SIGPIPE, SIG_IGN);
   set_handler(SIGCHLD, SIG_DFL);
   set_handler(SIGHUP, on_stop);
@@ -38,9 +38,9 @@ void prepare_process(unsigned file_mode) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // The files the front makes get their modes explicitly; this mask only
-  // keeps a module child from making files writable by others.
-  umask(static_cast<mode_t>(~file_mode & 0777 & ~0111));
+  // The front gives its own files their modes explicitly; the mask is for
+  // what the module's children make.
+  umask(static_cast<mode_t>(~(file_mode | dir_mode) & 0777));
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0) continue;
     int null_fd = open("/dev/null", O_RDWR);

@@ -111,7 +111,7 @@ TEST_F(Session, AnUnregisteredCallsignIsToldSoUnlessThereIsADefaultProfile) {
 TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   s.write_config("login_delay = 0.2\n", kUsers);
   station::RunResult set = s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()},
-                                 "secret\nsecret\n");
+                                 "secret\n");
   ASSERT_EQ(set.status, 0);
   const std::string config = s.read_file("station.ini");
   EXPECT_NE(config.find("password = $y$"), std::string::npos) << config;
@@ -141,6 +141,17 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   sysop.read_until("Password: ");
   sysop.send("\r");
   EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
+}
+
+TEST_F(Session, ATelnetClientIsAskedNotToShowThePassword) {
+  s.write_config("", kUsers + "[user *]\nareas = C:\\FILES\\\n");
+  Link link({"--config=" + s.config_path()});
+  link.read_until("Callsign: ");
+  link.send("G9XYZ\r");
+  // IAC WILL ECHO before the password prompt, IAC WONT ECHO after it.
+  EXPECT_EQ(link.read_until("Password: "), "\xFF\xFB\x01Password: ");
+  link.send("\xFF\xFD\x01" "x\r");
+  EXPECT_NE(link.read_until("Callsign: ").find("\xFF\xFC\x01"), std::string::npos);
 }
 
 TEST_F(Session, TheFirstLineCanCarryTheCallsign) {
