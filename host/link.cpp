@@ -8,7 +8,11 @@ namespace host {
 namespace {
 
 constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
-constexpr unsigned char kSuppressGoAhead = 3, kEcho = 1;
+constexpr unsigned char kBinary = 0, kSuppressGoAhead = 3, kEcho = 1;
+
+// What the front agrees to: suppress-go-ahead, which every client wants, and
+// binary, which keeps a transfer's bytes as they are.
+bool agreed_option(unsigned char option) { return option == kSuppressGoAhead || option == kBinary; }
 
 class StandardPort : public LinkPort {
  public:
@@ -43,13 +47,14 @@ void Link::negotiate(unsigned char command, unsigned char option) {
     return;
   }
   if (option == kEcho && command == kDo && echo_offered_) return;
-  // Everything is refused but suppress-go-ahead, which every client wants;
-  // refusals of refusals are not answered, so no loop can start.
+  // Everything else is refused; refusals of refusals are not answered, so
+  // no loop can start.
+  if (option == kBinary && (command == kWill || command == kWont)) client_binary_ = command == kWill;
   unsigned char reply;
   if (command == kDo)
-    reply = option == kSuppressGoAhead ? kWill : kWont;
+    reply = agreed_option(option) ? kWill : kWont;
   else if (command == kWill)
-    reply = option == kSuppressGoAhead ? kDo : kDont;
+    reply = agreed_option(option) ? kDo : kDont;
   else
     return;
   const unsigned char answer[3] = {kIac, reply, option};
@@ -65,14 +70,18 @@ void Link::decode(const unsigned char* raw, size_t size) {
     unsigned char b = raw[i];
     switch (telnet_) {
       case Telnet::Data:
-        if (b == kIac)
+        if (b == kIac) {
           telnet_ = Telnet::Iac;
-        else
+        } else if (!(b == 0 && last_cr_ && !client_binary_)) {
+          // A client not in binary mode sends a CR byte as CR NUL.
           input_ += static_cast<char>(b);
+        }
+        last_cr_ = b == '\r';
         break;
       case Telnet::Iac:
         if (b == kIac) {
           input_ += static_cast<char>(b);
+          last_cr_ = false;
           telnet_ = Telnet::Data;
         } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
           telnet_command_ = b;

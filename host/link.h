@@ -93,6 +93,8 @@ class Link : public YappPort {
   std::string partial_line_;
   bool overlong_ = false;
   bool echo_offered_ = false;
+  bool client_binary_ = false;  // the client sends in binary mode
+  bool last_cr_ = false;
   int echo_answers_due_ = 0;
 };
 

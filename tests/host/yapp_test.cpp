@@ -414,6 +414,27 @@ TEST_F(Yapp, TelnetLinksDoubleTheIacByte) {
   link->send(std::string("\x02\x02\xFF\xFF\x41\x40", 6));  // data FF 41, checksum 0x40
   finish_upload(*link);
   EXPECT_EQ(s.read_file("files/IN.BIN"), std::string("\xFF\x41", 2));
+  link->read_until(prompt("C:\\"));
+  // A client outside binary mode sends CR as CR NUL; once it agreed to
+  // binary, a NUL after CR is data.
+  for (bool binary : {false, true}) {
+    const std::string name = binary ? "BIN2.BIN" : "NVT.BIN";
+    if (binary) {
+      link->send(std::string("\xFF\xFB\x00", 3));  // WILL BINARY, answered DO BINARY
+      EXPECT_EQ(link->read_byte(), 0xFF);
+      EXPECT_EQ(link->read_byte(), 0xFD);
+      EXPECT_EQ(link->read_byte(), 0x00);
+    }
+    link->send("YPUT " + name + "\r");
+    link->send(two(ENQ, 1));
+    read_frame(*link, false, 10000, true);
+    link->send(header(name, 2));
+    read_frame(*link, false, 10000, true);
+    link->send(binary ? std::string("\x02\x02\x0D\x00\x0D", 5) : std::string("\x02\x02\x0D\x00\x41\x4E", 6));
+    finish_upload(*link);
+    link->read_until(prompt("C:\\"));
+    EXPECT_EQ(s.read_file("files/" + name), binary ? std::string("\x0D\x00", 2) : std::string("\x0D\x41", 2));
+  }
 }
 
 }  // namespace
