@@ -150,14 +150,11 @@ Link::Read Link::read_line(std::string& line, int timeout_ms) {
         return Read::Line;
       }
       if (b == 0x08 || b == 0x7F) {
-        if (!partial_line_.empty()) {
-          // A UTF-8 character goes whole.
-          do {
+        // A UTF-8 character goes whole: its continuation bytes, then its lead.
+        if (settings_.charset == Charset::Utf8)
+          while (!partial_line_.empty() && (static_cast<unsigned char>(partial_line_.back()) & 0xC0) == 0x80)
             partial_line_.pop_back();
-          } while (settings_.charset == Charset::Utf8 && !partial_line_.empty() &&
-                   (static_cast<unsigned char>(partial_line_.back()) & 0xC0) == 0x80 &&
-                   (static_cast<unsigned char>(partial_line_.back()) & 0x80));
-        }
+        if (!partial_line_.empty()) partial_line_.pop_back();
         continue;
       }
       if (b < 0x20) continue;

@@ -285,10 +285,8 @@ int Session::run(const LinkStart& start) {
 
   Place place = Place::FileArea;
   while (place != Place::Ended) {
-    Place before = place;
     place = place == Place::FileArea ? file_area() : bbs_prompt();
-    if (link_.closed() && place != Place::Ended) place = Place::Ended;
-    (void)before;
+    if (link_.closed()) place = Place::Ended;
   }
   system_log::log_line("disconnect " + call_ + ": " + end_reason_);
   return 0;
