@@ -14,7 +14,7 @@
 #include "platform/system_log.h"
 
 #ifndef STATION_HOST_VERSION
-#define STATION_HOST_VERSION "1.0"
+#define STATION_HOST_VERSION "0"
 #endif
 
 namespace {

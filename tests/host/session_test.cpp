@@ -307,7 +307,7 @@ TEST(Options, HelpVersionAndUnknownOptions) {
   station::RunResult help = t.run(STATION_HOST_EXE, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--config=FILE"), std::string::npos);
-  EXPECT_EQ(t.run(STATION_HOST_EXE, {"--version"}).out, "station-host 1.0\n");
+  EXPECT_EQ(t.run(STATION_HOST_EXE, {"--version"}).out, "station-host " PROJECT_VERSION "\n");
   station::RunResult bad = t.run(STATION_HOST_EXE, {"--bogus", "--config=x"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");  // the one line goes to standard error
