@@ -98,5 +98,6 @@ int main(int argc, char** argv) {
                                 : config.log == "stderr" ? system_log::Sink::Stderr
                                                          : system_log::Sink::File;
   system_log::open_log(sink, config.log, config.file_mode, "station-host");
+  if (sink != system_log::Sink::Stderr) link_io::silence_standard_error();
   return host::run_session(config, host::LinkStart{call}, host::standard_port());
 }

@@ -3,6 +3,7 @@
 #include "platform/child_process.h"
 #include "platform/file_lock.h"
 #include "platform/host_file.h"
+#include "platform/system_log.h"
 
 namespace host {
 
@@ -46,6 +47,14 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
   run.error = child.error;
   run.output = std::move(child.output);
   run.status = child.status;
+  // The module's warnings name set-up mistakes: the operator's business.
+  size_t start = 0;
+  while (start < child.errors.size()) {
+    size_t end = child.errors.find('\n', start);
+    if (end == std::string::npos) end = child.errors.size();
+    if (end > start) system_log::log_warning("module: " + child.errors.substr(start, end - start));
+    start = end + 1;
+  }
   run.stopped = child.stopped;
   return run;
 }

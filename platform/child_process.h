@@ -23,12 +23,14 @@ struct ChildResult {
   bool started = false;
   std::string error;   // why it did not start
   std::string output;  // standard output, byte for byte
+  std::string errors;  // standard error: for the operator's log, never the link
   int status = -1;     // exit status; -1 when it did not exit normally
   bool stopped = false;  // killed because the link ended
 };
 
 // Runs the program with standard input on /dev/null (a DOS command must not
-// eat the user's next lines) and standard output captured, and waits.  When
+// eat the user's next lines) and standard output and error captured apart
+// (an inetd-style start may have left the link on standard error), and waits.  When
 // the link hangs up or the front is told to stop meanwhile, the child's
 // whole process group is killed and waited for.
 ChildResult run_captured(const ChildSpec& spec);

@@ -19,6 +19,10 @@ namespace link_io {
 // so that no file the front opens lands on them.
 void prepare_process(unsigned file_mode, unsigned dir_mode);
 
+// Points standard error at /dev/null: an inetd-style start may have left
+// the link there, and no warning of the platform layer is for the user.
+void silence_standard_error();
+
 // True once SIGHUP or SIGTERM has arrived.
 bool stop_requested();
 

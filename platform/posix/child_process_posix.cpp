@@ -25,9 +25,15 @@ void kill_group(pid_t pid) {
 
 ChildResult run_captured(const ChildSpec& spec) {
   ChildResult result;
-  int pipe_fds[2];
+  int pipe_fds[2], error_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     result.error = std::strerror(errno);
+    return result;
+  }
+  if (pipe2(error_fds, O_CLOEXEC) != 0) {
+    result.error = std::strerror(errno);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
     return result;
   }
   std::vector<char*> argv, envp;
@@ -41,6 +47,7 @@ ChildResult run_captured(const ChildSpec& spec) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, error_fds[1], 2);
   if (!spec.work_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.work_dir.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -62,34 +69,40 @@ ChildResult run_captured(const ChildSpec& spec) {
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(pipe_fds[1]);
+  close(error_fds[1]);
   if (rc != 0) {
     close(pipe_fds[0]);
+    close(error_fds[0]);
     result.error = std::strerror(rc);
     return result;
   }
   result.started = true;
 
   char buffer[16384];
-  for (;;) {
+  bool output_open = true, errors_open = true;
+  while (output_open || errors_open) {
     if (link_io::stop_requested() || (spec.stop_on_hangup && link_io::link_hung_up())) {
       kill_group(pid);
       result.stopped = true;
       break;
     }
-    pollfd p{pipe_fds[0], POLLIN, 0};
-    int ready = poll(&p, 1, 200);
+    pollfd p[2] = {{output_open ? pipe_fds[0] : -1, POLLIN, 0}, {errors_open ? error_fds[0] : -1, POLLIN, 0}};
+    int ready = poll(p, 2, 200);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      result.output.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].fd < 0 || p[i].revents == 0) continue;
+      ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        (i == 0 ? result.output : result.errors).append(buffer, static_cast<size_t>(n));
+      } else {
+        (i == 0 ? output_open : errors_open) = false;
+      }
     }
   }
   close(pipe_fds[0]);
+  close(error_fds[0]);
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }

@@ -51,6 +51,13 @@ void prepare_process(unsigned file_mode, unsigned dir_mode) {
   }
 }
 
+void silence_standard_error() {
+  int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0) return;
+  dup2(null_fd, 2);
+  close(null_fd);
+}
+
 bool stop_requested() { return g_stop != 0; }
 
 long read_link(unsigned char* buffer, size_t size, int timeout_ms) {

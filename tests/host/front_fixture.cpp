@@ -40,14 +40,17 @@ void FrontStation::write_config(const std::string& station_extra, const std::str
 
 std::string FrontStation::log_text() const { return exists("front.log") ? read_file("front.log") : ""; }
 
-Link::Link(const std::vector<std::string>& args) {
+Link::Link(const std::vector<std::string>& args, bool stderr_on_link) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fds[1], 0);
     dup2(fds[1], 1);
-    close(2);
+    if (stderr_on_link)
+      dup2(fds[1], 2);
+    else
+      close(2);
     if (chdir("/") != 0) _exit(126);
     umask(0);
     signal(SIGCHLD, SIG_IGN);

@@ -26,7 +26,8 @@ class FrontStation : public station::TempStation {
 
 class Link {
  public:
-  Link(const std::vector<std::string>& args);
+  // `stderr_on_link`: standard error is the link too, as inetd leaves it.
+  explicit Link(const std::vector<std::string>& args, bool stderr_on_link = false);
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;

@@ -97,6 +97,19 @@ TEST_F(Session, TheCallsignsSsidIsDroppedForTheStateFileAndKeptInTheLog) {
   EXPECT_NE(s.log_text().find("disconnect N0CALL-7: bye"), std::string::npos);
 }
 
+// The module's set-up warnings go to the operator's log, never the link,
+// even when the node left the link on standard error too.
+TEST_F(Session, ModuleWarningsGoToTheLog) {
+  s.write_config("", "[user N0CALL]\nareas = C:\\FILES\\ D:\\X\\\n");
+  s.write_file("station.ini", s.read_file("station.ini") + "[station]\ndrives = C=" + s.path() + ";D=" + s.path("nowhere") + "\n");
+  Link link(node_args(s, "N0CALL"), /*stderr_on_link=*/true);
+  link.send("B\r");
+  std::string out = link.read_to_end();
+  EXPECT_EQ(out.find("brimlo:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("DOS_DRIVES"), std::string::npos) << out;
+  EXPECT_NE(s.log_text().find("module: brimlo:"), std::string::npos) << s.log_text();
+}
+
 TEST_F(Session, AnUnregisteredCallsignIsToldSoUnlessThereIsADefaultProfile) {
   {
     Link link(node_args(s, "G9XYZ"));
