@@ -42,7 +42,7 @@ struct StationConfig {
   int yapp_block = 250;
   double yapp_timeout = 300;  // seconds
   double yapp_retry = 5;      // seconds between two SI
-  int yapp_tries = 6;         // SI sent at most this often
+  int yapp_tries = 12;        // SI sent at most this often
   uint64_t max_upload = 0;    // bytes; 0: no limit
   bool resume = false;
   bool first_line_call = false;
