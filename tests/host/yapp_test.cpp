@@ -375,6 +375,21 @@ TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
   EXPECT_NE(s.log_text().find("upload CUT.BIN 1000 bytes: failed, link lost"), std::string::npos) << s.log_text();
 }
 
+TEST_F(Yapp, ALinkCutInMidDownloadEndsTheSessionAtOnce) {
+  s.write_file("files/big.bin", patterned(20000000));
+  auto link = connect();
+  link->send("YGET BIG.BIN\r");
+  read_frame(*link, false);
+  link->send(two(ACK, 1));
+  read_frame(*link, false);
+  link->send(two(ACK, 2));
+  read_frame(*link, false);
+  link->hang_up();
+  EXPECT_EQ(link->wait_exit(3000), 0);
+  EXPECT_NE(s.log_text().find("download BIG.BIN"), std::string::npos);
+  EXPECT_NE(s.log_text().find("failed, link lost"), std::string::npos) << s.log_text();
+}
+
 TEST_F(Yapp, AUserWithoutPrivilegeCannotUploadOutsideHisDrives) {
   auto link = connect();
   // P: is his own; another user's directory is no path of his.
