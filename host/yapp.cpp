@@ -1,5 +1,6 @@
 #include "host/yapp.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -38,7 +39,12 @@ std::string two(unsigned char a, unsigned char b) { return std::string{static_ca
 
 class Reader {
  public:
-  Reader(YappPort& port, int timeout_ms) : port_(port), timeout_ms_(timeout_ms) {}
+  Reader(YappPort& port, const YappOptions& options)
+      : port_(port), timeout_ms_(options.timeout_ms), cancel_wait_ms_(std::min(options.timeout_ms, 2 * options.si_retry_ms)) {}
+
+  // After our CN the peer's CA is waited for briefly: a user who typed at
+  // his terminal instead of starting the transfer gets his prompt back soon.
+  void waiting_for_cancel() { timeout_ms_ = cancel_wait_ms_; }
 
   // One frame; DT frames carry a checksum byte when `checksums`.
   Frame next(bool checksums, int timeout_ms = -1) {
@@ -89,6 +95,7 @@ class Reader {
  private:
   YappPort& port_;
   int timeout_ms_;
+  int cancel_wait_ms_;
 };
 
 // The printable part of a reason from the peer.
@@ -123,6 +130,7 @@ bool parse_decimal(const std::string& text, uint64_t& value) {
 // them is seen.
 void cancel(YappPort& port, Reader& reader, const std::string& reason, bool checksums = false) {
   port.send_frame(frame_of(CAN, reason.substr(0, 255)));
+  reader.waiting_for_cancel();
   for (;;) {
     Frame f = reader.next(checksums);
     if (f.kind == Kind::CN) port.send_frame(two(ACK, 5));
@@ -175,7 +183,7 @@ std::string part_file_path(const std::string& host_path) {
 YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options) {
   YappResult result;
   result.name = source.dos_name;
-  Reader reader(port, options.timeout_ms);
+  Reader reader(port, options);
 
   // S: the user starts his client's download by hand, often some seconds
   // after the command: SI goes out again until he does.
@@ -192,7 +200,9 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
     std::string header = source.dos_name + '\0' + std::to_string(source.size) + '\0' + hex4(source.dos_date) +
                          hex4(source.dos_time) + '\0';
     if (!port.send_frame(frame_of(SOH, header))) return result.reason = "link lost", result;
-    f = reader.next(false);
+    // A client that started between two SI answers both.
+    do f = reader.next(false);
+    while (f.kind == Kind::RR);
     if (f.kind == Kind::RE) {
       std::vector<std::string> fields = fields_of(f.body);
       if (fields.size() < 2 || !parse_decimal(fields[1], offset) || offset > source.size)
@@ -332,7 +342,7 @@ class Upload {
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options) {
   YappResult result;
-  Reader reader(port, options.timeout_ms);
+  Reader reader(port, options);
   // R
   Frame f = reader.next(false);
   if (f.kind != Kind::SI) return unexpected(port, reader, f, result);

@@ -164,7 +164,8 @@ TEST_F(Yapp, SiIsRepeatedUntilTheClientAnswersAndTextWaitsForTheEnd) {
   EXPECT_EQ(link->read_byte(), 1);
   EXPECT_EQ(link->read_byte(3000), ENQ);
   EXPECT_EQ(link->read_byte(), 1);
-  link->send(two(ACK, 1));
+  // A client that saw both offers answers both.
+  link->send(two(ACK, 1) + two(ACK, 1));
   Frame hd = read_frame(*link, false);
   EXPECT_EQ(hd.body.substr(0, 8), std::string("A.TXT\0" "3\0", 8));
   EXPECT_EQ(hd.body.size(), 8u + 9u);  // YAPP-C: date and time as 8 hex digits
@@ -179,6 +180,16 @@ TEST_F(Yapp, DownloadGivesUpWhenNobodyAnswers) {
   std::string got = link->read_until(prompt("C:\\"), 15000);
   EXPECT_EQ(got.substr(0, 6), two(ENQ, 1) + two(ENQ, 1) + two(ENQ, 1));
   EXPECT_NE(got.find("failed: no answer"), std::string::npos) << got;
+}
+
+TEST_F(Yapp, TypingInsteadOfStartingTheUploadGivesThePromptBackSoon) {
+  configure("yapp_timeout = 60\n");
+  auto link = connect();
+  link->send("YPUT .\r");
+  link->send("DIR\r");
+  std::string reply = link->read_until(prompt("C:\\"), 10000);
+  EXPECT_EQ(reply.substr(0, 2), std::string(1, CAN) + static_cast<char>(14));  // CN "protocol error"
+  EXPECT_NE(reply.find("Transfer failed"), std::string::npos) << reply;
 }
 
 TEST_F(Yapp, ResumedDownloadStartsAtTheOffsetAsked) {
