@@ -12,6 +12,7 @@
 #include "platform/child_process.h"
 #include "platform/link_io.h"
 #include "platform/system_log.h"
+#include "platform/terminal_input.h"
 
 #ifndef STATION_HOST_VERSION
 #define STATION_HOST_VERSION "0"
@@ -99,5 +100,5 @@ int main(int argc, char** argv) {
                                                          : system_log::Sink::File;
   system_log::open_log(sink, config.log, config.file_mode, "station-host");
   if (sink != system_log::Sink::Stderr) link_io::silence_standard_error();
-  return host::run_session(config, host::LinkStart{call}, host::standard_port());
+  return host::run_session(config, host::LinkStart{call, terminal_input::is_terminal()}, host::standard_port());
 }

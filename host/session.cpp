@@ -298,8 +298,10 @@ int run_session(const StationConfig& config, const LinkStart& start, LinkPort& p
   LinkSettings settings;
   settings.eol = config.eol;
   settings.charset = config.charset;
+  // Where the callsign is asked the link is TCP, and TCP clients are mostly
+  // telnet clients; a keyboard at this machine is not one.
   const bool asked = start.call.empty() && !config.first_line_call;
-  settings.telnet = config.telnet == Telnet::On || (config.telnet == Telnet::Auto && asked);
+  settings.telnet = config.telnet == Telnet::On || (config.telnet == Telnet::Auto && asked && !start.terminal);
   Link link(port, settings);
   return Session(config, link).run(start);
 }

@@ -12,6 +12,7 @@ namespace host {
 
 struct LinkStart {
   std::string call;  // --call as the node gives it; empty when not given
+  bool terminal = false;  // a person at this machine's keyboard, not a node
 };
 
 // Runs the session on the link.  Gives the process's exit status: 0 when
