@@ -92,6 +92,10 @@ struct DirEntry {
   uint16_t time = 0;    // DOS time word
   uint16_t date = 0;    // DOS date word: day 0-4, month 5-8, years since 1980 9-15
   uint64_t size = 0;
+  // The host entry is a symbolic link (or a Windows junction or other
+  // reparse point); the other fields describe what it leads to.  Callers that
+  // keep users inside some directories follow it with canonical_path.
+  bool link = false;
 };
 
 // Find first / find next.  The pattern's last component may hold DOS

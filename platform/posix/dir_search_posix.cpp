@@ -65,11 +65,15 @@ bool find_one_name(const std::string& directory, std::string_view name, uint8_t 
   std::string found;
   struct stat st;
   if (!lookup_component(directory, name, found)) return false;
-  if (stat(join_host_path(directory, found).c_str(), &st) != 0) return false;
+  const std::string host = join_host_path(directory, found);
+  if (lstat(host.c_str(), &st) != 0) return false;
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && stat(host.c_str(), &st) != 0) return false;
   uint8_t attributes = attributes_of(st, found);
   if (!search_admits(attributes, search)) return false;
   entries.emplace_back();
   fill_entry(entries.back(), found, attributes, st);
+  entries.back().link = link;
   return true;
 }
 
@@ -98,7 +102,13 @@ Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_vi
     // A DOS root directory has no "." and "..".
     if (at_root && (chosen == "." || chosen == "..")) continue;
     if (!wildcard_match(name_pattern, chosen)) continue;
-    if (fstatat(fd, std::string(chosen).c_str(), &st, 0) != 0) {
+    // The entry itself first: one call for all but a link, which is then
+    // followed to what it leads to.
+    const std::string name(chosen);
+    int status = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    const bool link = status == 0 && S_ISLNK(st.st_mode);
+    if (link) status = fstatat(fd, name.c_str(), &st, 0);
+    if (status != 0) {
       // A directory that may be listed but not searched (read permission
       // without execute) hides what every one of its names is: it cannot be
       // read either.
@@ -112,6 +122,7 @@ Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_vi
     if (!search_admits(attributes, search)) continue;
     entries.emplace_back();
     fill_entry(entries.back(), chosen, attributes, st);
+    entries.back().link = link;
   }
   return Listed::Done;
 }

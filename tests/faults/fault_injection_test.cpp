@@ -106,6 +106,10 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   EXPECT_TRUE(ends_with(r.out, c.tail)) << "output:\n" << r.out;
   EXPECT_NE(r.out.find(c.also), std::string::npos) << "output:\n" << r.out;
   EXPECT_EQ(st.labels(), kOldLabels);
+  // A run that failed keeps the user where they were, and leaves nothing
+  // of its own behind.
+  EXPECT_EQ(st.read_file("pg/K1ABC"), crlf("C:\\\n"));
+  EXPECT_FALSE(st.exists("pg/K1ABC.$$$"));
 }
 
 const std::string kNoFiles = crlf("No files\n") + spaced_prompt("C:\\");
@@ -146,13 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
         // success may not be reported.
         BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.SYS", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC:2", 0,
+        // The state file's new text goes to K1ABC.$$$ beside it first.
+        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC", 0,
+        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC:2", 0,
+        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC", 0,
+        BrimloCase{"cd_state_sync_fails", {"CD", "GAMES"}, "sync:K1ABC.$$$", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"cd_state_move_fails", {"CD", "GAMES"}, "rename:K1ABC.$$$", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")}),
     case_name);
 
