@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -409,6 +410,25 @@ TEST_F(Yapp, AUserWithoutPrivilegeCannotUploadOutsideHisDrives) {
   std::string reply = link->read_until(prompt("C:\\"), 5000);
   EXPECT_EQ(reply.find(two(ACK, 1)), std::string::npos) << reply;
   EXPECT_FALSE(s.exists("users/g4abc/EVIL.TXT"));
+}
+
+// A link in his area that leads out of it is no path for a user without
+// privilege: not to read, not to write into.
+TEST_F(Yapp, LinksOutOfTheAreasAreNoPaths) {
+  s.make_dir("outside");
+  s.write_file("outside/secret.txt", "secret");
+  ASSERT_EQ(symlink(s.path("outside/secret.txt").c_str(), s.path("files/leak.txt").c_str()), 0);
+  ASSERT_EQ(symlink(s.path("outside").c_str(), s.path("files/out").c_str()), 0);
+  auto link = connect();
+  link->send("YGET LEAK.TXT\r");
+  std::string reply = link->read_until(prompt("C:\\"), 5000);
+  EXPECT_EQ(reply.find(ENQ), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("secret"), std::string::npos) << reply;
+  link->send("YPUT OUT\\NEW.TXT\r");
+  link->send(two(ENQ, 1));
+  reply = link->read_until(prompt("C:\\"), 5000);
+  EXPECT_EQ(reply.find(two(ACK, 1)), std::string::npos) << reply;
+  EXPECT_FALSE(s.exists("outside/NEW.TXT"));
 }
 
 TEST_F(Yapp, TelnetLinksDoubleTheIacByte) {
