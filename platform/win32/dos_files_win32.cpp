@@ -193,6 +193,7 @@ void init_platform() {
 
 // Windows itself matches names without regard to case: nothing is cached.
 void forget_directory_cache() {}
+void release_directory_listing(const char*) {}
 
 int current_drive() { return win32_state().current_drive; }
 
@@ -370,7 +371,9 @@ void keep_one_per_case_twin(std::vector<Candidate>& candidates, std::vector<DirE
 
 }  // namespace
 
-bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+// The host's search returns every field at once: the detail asked for costs
+// nothing less.
+bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, SearchDetail) {
   unreadable_ = false;
   entries_.clear();
   next_ = 0;

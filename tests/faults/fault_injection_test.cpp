@@ -198,7 +198,7 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   const SorvikCase& c = GetParam();
   FaultStation st;
   st.write_file("pg/YAPPLBL.OLD", record("C:\\OLDER", "From the run before", 1));
-  RunResult r = st.run_with(c.fault, SORVIK_EXE, {});
+  RunResult r = st.run_with(c.fault, SORVIK_DYNAMIC_EXE, {});
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
   EXPECT_EQ(r.status, c.status) << r.out;
@@ -246,7 +246,7 @@ TEST(SorvikUnreadableDirectory, WithoutDescriptionsBelowItIsPassedOver) {
   FaultStation st;
   const std::string labels = record("C:\\README.TXT", "Read me first", kRecent) + record("C:\\GAMES", "Games", kRecent);
   st.write_file("pg/YAPPLBL.SYS", labels);
-  RunResult r = st.run_with("open:GAMES", SORVIK_EXE, {});
+  RunResult r = st.run_with("open:GAMES", SORVIK_DYNAMIC_EXE, {});
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect";
   EXPECT_EQ(r.status, 0) << r.out;
@@ -297,7 +297,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
     }
     std::string new_labels = kOldLabels;
     if (c.sorvik) {
-      args.push_back(SORVIK_EXE);
+      args.push_back(SORVIK_DYNAMIC_EXE);
       new_labels = kNewLabels;
     } else {
       args.push_back(BRIMLO_EXE);
