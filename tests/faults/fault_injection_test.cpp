@@ -104,6 +104,7 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   EXPECT_TRUE(ends_with(r.out, c.tail)) << "output:\n" << r.out;
   EXPECT_NE(r.out.find(c.also), std::string::npos) << "output:\n" << r.out;
   EXPECT_EQ(st.labels(), kOldLabels);
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.NEW")) << "a failed LABEL left its new file behind";
 }
 
 const std::string kNoFiles = crlf("No files\n") + spaced_prompt("C:\\");
@@ -138,11 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"label_read_fails_after_the_first_record", {"LABEL", "GAMES\\SPACE.ZIP", "Text"},
                    "read:YAPPLBL.SYS:2", 0, fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.SYS", 0,
+        // LABEL writes a whole new file beside the label file and moves it
+        // over it: a failure at any step keeps the old file.
+        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.NEW", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
         // A full disk at the close: the record never reached the file, so
         // success may not be reported.
-        BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.SYS", 0,
+        BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.NEW", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_new_file_not_on_disk", {"LABEL", "README.TXT", "Text"}, "sync:YAPPLBL.NEW", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_move_fails", {"LABEL", "README.TXT", "Text"}, "rename:YAPPLBL.NEW", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC:2", 0,
                    fatal("3:Unable to create temporary files")},
