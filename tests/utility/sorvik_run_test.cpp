@@ -167,16 +167,21 @@ TEST_F(Sorvik, RerunOverUnchangedTreeWritesSameBytes) {
   EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), first);
 }
 
-// Without a label file an empty one is made first and becomes YAPPLBL.OLD; a
-// directory named twice is walked twice.
+// Without a label file there is nothing to keep: no empty YAPPLBL.OLD is
+// made, and one from long ago stays as it was.  A directory named twice is
+// walked twice.
 TEST_F(Sorvik, FirstRunAndRepeatedDirectory) {
   st.write_file("files/AREA/F.TXT", "x");
   ini("C:\\", "D:\\AREA\\,d:\\area", "Default");
   RunResult r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, banner() + closing());
-  EXPECT_TRUE(st.exists("pg/YAPPLBL.OLD"));
-  EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), "");
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.OLD"));
+  const std::string older = record_bytes("D:\\OLDER", "From long ago", 5);
+  st.remove("pg/YAPPLBL.SYS");
+  st.write_file("pg/YAPPLBL.OLD", older);
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), older);
   EXPECT_EQ(paths_of(new_records()), (std::vector<std::string>{"D:\\AREA\\F.TXT", "D:\\AREA\\F.TXT"}));
 }
 
