@@ -1,0 +1,192 @@
+// The label file under many writers at once: LABEL runs from many users
+// while the operator's sorvik rebuilds, with the real programs over a real
+// station.  Drive C: is the working directory pg/ (also sorvik's label
+// directory), drive D: the file area.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/station.h"
+
+namespace {
+
+using station::crlf;
+using station::RunResult;
+
+std::string record_bytes(const std::string& path, const std::string& label) {
+  std::string bytes(128, '\0');
+  bytes.replace(0, path.size(), path);
+  bytes.replace(80, label.size(), label);
+  return bytes;
+}
+
+// path -> labels of its records, checking that the file is whole: records
+// only, each path and label a terminated text.
+std::map<std::string, std::vector<std::string>> records_of(const std::string& file) {
+  std::map<std::string, std::vector<std::string>> records;
+  EXPECT_EQ(file.size() % 128, 0u) << "torn label file";
+  for (size_t at = 0; at + 128 <= file.size(); at += 128) {
+    const char* r = file.data() + at;
+    EXPECT_NE(std::memchr(r, '\0', 80), nullptr) << "record " << at / 128 << ": path without its end";
+    EXPECT_NE(std::memchr(r + 80, '\0', 40), nullptr) << "record " << at / 128 << ": label without its end";
+    EXPECT_EQ(r[0], 'D') << "record " << at / 128 << " is no record of the area";
+    records[std::string(r)].push_back(std::string(r + 80, strnlen(r + 80, 40)));
+  }
+  return records;
+}
+
+std::string pad39(const std::string& text) { return text + std::string(39 - text.size(), ' '); }
+
+bool wait_until(const std::function<bool()>& ready) {
+  for (int i = 0; i < 2000; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Under the Wine lane each program start costs far more: fewer of them.
+bool under_wine() {
+  const char* runner = std::getenv("STATION_RUNNER");
+  return runner && *runner;
+}
+
+class LabelStation : public station::TempStation {
+ public:
+  LabelStation() {
+    set_env("TZ", "UTC");
+    set_drives("C=pg;D=files");
+    make_dir("files/AREA");
+    write_settings("US=D:\\\nPR=C:\\\nSY=2\n");
+    write_file("pg/K1ABC", crlf("D:\\AREA\\\n"));
+    write_file("pg/SORVIK.INI", crlf("C:\\\nD:\\AREA\\\nDefault\n"));
+  }
+  Started label(const std::string& name, const std::string& text) const {
+    return start(brimlo_program(), {"k1abc", "1", "LABEL", name, text});
+  }
+  std::map<std::string, std::vector<std::string>> records() const { return records_of(read_file("pg/YAPPLBL.SYS")); }
+};
+
+// A rebuild that waits for its operator while users set labels: at its
+// commit it takes in every label set meanwhile, but where the operator
+// typed a label in this run, the operator's text stands.
+TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
+  LabelStation st;
+  for (const char* f : {"F1.TXT", "F2.TXT", "N3.TXT"}) st.write_file(std::string("files/AREA/") + f, "x");
+  st.write_file("pg/YAPPLBL.SYS", record_bytes("D:\\AREA\\F1.TXT", "Old one") + record_bytes("D:\\AREA\\F2.TXT", "Old two"));
+  const std::string keys = st.path("keys");
+  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
+
+  // /NEW asks about N3.TXT, the one new file, and waits for keys there.
+  // Opened here first, so that the program's own open does not wait for a
+  // writer; the program sees the end of its keys once this is closed.
+  int operator_keys = open(keys.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(operator_keys, 0);
+  auto rebuild = st.start(st.sorvik_program(), {"/NEW"}, keys);
+  ASSERT_TRUE(wait_until([&] { return st.exists("pg/YAPPLBL.TMP"); })) << "the rebuild never started";
+
+  for (auto [name, text] : {std::pair{"F2.TXT", "User two"}, {"N3.TXT", "User three"}, {"LATE.TXT", "User late"}}) {
+    if (std::string(name) == "LATE.TXT") st.write_file("files/AREA/LATE.TXT", "x");
+    RunResult r = st.finish(st.label(name, text));
+    ASSERT_NE(r.out.find(std::string("Set file: D:\\AREA\\") + name), std::string::npos) << r.out;
+  }
+  ASSERT_EQ(write(operator_keys, "Operator three\r", 15), 15);
+  close(operator_keys);  // the end of the keys acts as F10
+  RunResult done = st.finish(rebuild);
+  ASSERT_EQ(done.status, 0) << done.out;
+
+  auto records = st.records();
+  using Labels = std::vector<std::string>;
+  EXPECT_EQ(records["D:\\AREA\\F1.TXT"], Labels{"Old one"});
+  EXPECT_EQ(records["D:\\AREA\\F2.TXT"], Labels{pad39("User two ")});
+  EXPECT_EQ(records["D:\\AREA\\N3.TXT"], Labels{"Operator three"});
+  // Made after the walk passed its directory, labelled before the commit.
+  EXPECT_EQ(records["D:\\AREA\\LATE.TXT"], Labels{pad39("User late ")});
+  EXPECT_EQ(records.size(), 4u);
+  EXPECT_EQ(st.read_file("pg/YAPPLBL.JNL"), "") << "the journal outlived the commit";
+}
+
+// A second sorvik while one runs refuses at once and leaves the first one's
+// YAPPLBL.TMP alone; the first one's rebuild is whole.
+TEST(SecondRebuild, RefusesAndNeverTouchesTheFirstOnesFile) {
+  LabelStation st;
+  for (const char* f : {"A.TXT", "B.TXT"}) st.write_file(std::string("files/AREA/") + f, "x");
+  const std::string keys = st.path("keys");
+  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
+  int operator_keys = open(keys.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(operator_keys, 0);
+  auto first = st.start(st.sorvik_program(), {"/NEW"}, keys);
+  ASSERT_TRUE(wait_until([&] { return st.exists("pg/YAPPLBL.TMP"); }));
+
+  RunResult second = st.sorvik({});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.out.find(crlf("Error: C:\\YAPPLBL.SYS is being rebuilt by another sorvik run.\n\n")),
+            std::string::npos)
+      << second.out;
+  EXPECT_TRUE(st.exists("pg/YAPPLBL.TMP")) << "the second run touched the first one's file";
+
+  close(operator_keys);
+  RunResult done = st.finish(first);
+  EXPECT_EQ(done.status, 0) << done.out;
+  auto records = st.records();
+  EXPECT_EQ(records.size(), 2u);
+}
+
+// Many users label at once while rebuilds run: every label reported set is
+// in the file exactly once, and the file is whole throughout.
+TEST(LabelStress, EveryReportedLabelSurvivesWritersAndRebuilds) {
+  LabelStation st;
+  const int users = under_wine() ? 4 : 10;
+  const int rounds = under_wine() ? 3 : 10;
+  for (int u = 0; u < users; ++u)
+    for (int k = 0; k < rounds; ++k) st.write_file("files/AREA/U" + std::to_string(u) + "K" + std::to_string(k), "x");
+
+  std::map<std::string, std::string> reported;  // path -> label
+  int rebuilds_done = 0, rebuilds_refused = 0;
+  for (int k = 0; k < rounds; ++k) {
+    std::vector<std::pair<std::string, station::TempStation::Started>> labels;
+    std::vector<station::TempStation::Started> rebuilds;
+    // Two rebuilds at once in every other round, one in the others.
+    for (int s = 0; s < 1 + k % 2; ++s) rebuilds.push_back(st.start(st.sorvik_program(), {}));
+    for (int u = 0; u < users; ++u) {
+      std::string name = "U" + std::to_string(u) + "K" + std::to_string(k);
+      labels.emplace_back(name, st.label(name, "L" + name));
+    }
+    for (auto& [name, started] : labels) {
+      RunResult r = st.finish(started);
+      std::string path = "D:\\AREA\\" + name;
+      if (r.out.find("Set file: " + path + "\r\n") != std::string::npos) reported[path] = pad39("L" + name + " ");
+    }
+    for (auto& started : rebuilds) {
+      RunResult r = st.finish(started);
+      ASSERT_TRUE(r.status == 0 || r.status == 1) << r.out;
+      if (r.status == 0) ++rebuilds_done;
+      else {
+        ++rebuilds_refused;
+        EXPECT_NE(r.out.find("is being rebuilt by another sorvik run."), std::string::npos) << r.out;
+      }
+    }
+    records_of(st.read_file("pg/YAPPLBL.SYS"));
+  }
+  EXPECT_GT(rebuilds_done, 0);
+  EXPECT_EQ(static_cast<int>(reported.size()), users * rounds) << "LABELs failed under the lock";
+
+  auto records = st.records();
+  for (const auto& [path, label] : reported) {
+    ASSERT_EQ(records[path].size(), 1u) << path;
+    EXPECT_EQ(records[path][0], label) << path;
+  }
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.NEW"));
+  RecordProperty("rebuilds_refused", rebuilds_refused);
+}
+
+}  // namespace
