@@ -203,6 +203,21 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   if (c.status != 0) {
     EXPECT_EQ(r.out.find("All done."), std::string::npos);
   }
+  // What a failed run made goes with it; only a complete new file that
+  // could not be moved stays, for the operator to move by hand.
+  EXPECT_EQ(st.exists("pg/YAPPLBL.TMP"), std::string(c.what) == "final_move_fails") << c.what;
+}
+
+// The label directory cannot be synced after the move: the new file is in
+// place but not known to be on the disk, and the run says so.
+TEST(SorvikFaultsAfterTheMove, AnUnsyncedDirectoryIsReported) {
+  FaultStation st;
+  RunResult r = st.run_with("sync:PG", SORVIK_EXE, {});
+  ASSERT_NE(st.fired.find("fired sync pg"), std::string::npos) << st.fired;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(crlf("Error: Unable to move YAPPLBL.TMP to D:\\YAPPLBL.SYS\n")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("All done."), std::string::npos);
+  EXPECT_EQ(st.labels(), kNewLabels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         SorvikCase{"output_flush_fails", "flush:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
         SorvikCase{"output_close_loses_records", "close:YAPPLBL.TMP", 1,
+                   crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
+        // The new file never reached the disk: it may not replace the old.
+        SorvikCase{"output_not_on_disk", "sync:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
         SorvikCase{"final_move_fails", "rename:YAPPLBL.TMP", 1,
                    crlf("Error: Unable to move YAPPLBL.TMP to D:\\YAPPLBL.SYS\n")},
