@@ -3,21 +3,20 @@
 #include <cstring>
 
 #include "labels/label_journal.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
-#include "platform/system_services.h"
 
 namespace labels {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // A record's path is a text of at most 79 characters; a damaged record
 // without its zero byte is read as its 80 bytes and can match no real path.
 bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted) {
   for (int i = 0; i < kPathSize; ++i) {
-    if (fold(stored[i]) != fold(wanted[i])) return false;
+    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
     if (stored[i] == '\0') return true;
   }
   return false;

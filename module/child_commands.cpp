@@ -3,7 +3,7 @@
 #include "module/commands.h"
 #include "module/host_contract.h"
 #include "module/virtual_path.h"
-#include "platform/system_services.h"
+#include "platform/child_programs.h"
 #include "platform/text_file.h"
 
 namespace brimlo {

@@ -7,8 +7,9 @@
 #include "labels/label_file.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/clock.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
@@ -21,8 +22,6 @@ constexpr int kVirtualDirectorySize = 2 + labels::kPathSize;
 
 char g_read_buffer[labels::kBrimloReadBuffer];
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct ScanQuery {
   bool find_mode = false;
   bool label_search = false;
@@ -34,7 +33,7 @@ struct ScanQuery {
 bool root_begins(const char* root, const char* path, size_t& root_length) {
   size_t i = 0;
   for (; root[i] != '\0'; ++i)
-    if (fold(root[i]) != fold(path[i])) return false;  // path's zero ends it too
+    if (ascii::upper(root[i]) != ascii::upper(path[i])) return false;  // path's zero ends it too
   root_length = i;
   return i > 0;
 }
@@ -61,7 +60,7 @@ bool map_to_drive(const Session& session, const char* path, char* drive_text, si
 
 bool contains_key(const char* text, size_t length, const char* key) {
   char folded[labels::kPathSize + 1];
-  for (size_t i = 0; i < length; ++i) folded[i] = fold(text[i]);
+  for (size_t i = 0; i < length; ++i) folded[i] = ascii::upper(text[i]);
   folded[length] = '\0';
   return std::strstr(folded, key) != nullptr;
 }
@@ -150,12 +149,6 @@ int16_t read_day_count(const char* text) {
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-bool equals_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (fold(*a) != fold(*b)) return false;
-  return *a == *b;
-}
-
 }  // namespace
 
 ExitStatus news_files(Session& session, Arguments args) {
@@ -184,10 +177,10 @@ ExitStatus find_files(Session& session, Arguments args) {
   } else {
     // Kept whole however long: a long key can still match inside a label.
     std::string key(word);
-    for (char& c : key) c = fold(c);
+    for (char& c : key) c = ascii::upper(c);
     ScanQuery query;
     query.find_mode = true;
-    query.label_search = args.at(1) && equals_ignoring_case(args.at(1), "/L");
+    query.label_search = args.at(1) && ascii::equal_ignoring_case(args.at(1), "/L");
     query.key = key.c_str();
     hit_scan(session, query);
   }

@@ -3,6 +3,7 @@
 #include "module/commands.h"
 #include "module/host_contract.h"
 #include "module/virtual_path.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/text_file.h"
 
@@ -171,8 +172,7 @@ bool passes(const Row& row, const char* word) {
 
 ExitStatus interpret_command(Session& session, int argc, char** argv) {
   char* whole_word = argv[0];
-  for (char* p = whole_word; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  ascii::upper_in_place(whole_word);
   // No command is told apart by more than its first five characters, so the
   // cut copy decides every test as the whole word would.
   char word[kVirtualPathSize];

@@ -7,6 +7,7 @@
 #include "module/host_contract.h"
 #include "module/search_pattern.h"
 #include "module/virtual_path.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/text_file.h"
 
@@ -15,8 +16,6 @@ namespace brimlo {
 namespace {
 
 constexpr const char* kUsage = "\nUse: LABEL filename  Your label\n";
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The label words, each followed by one blank.  Only the first 39
 // characters are ever stored, so the rest need not be kept.
@@ -74,7 +73,7 @@ ExitStatus label_files(Session& session, Arguments args) {
     // drive P:, not the personal directory.
     char pattern[kVirtualPathSize];
     size_t i = 0;
-    for (; session.virtual_path[i] != '\0'; ++i) pattern[i] = fold(session.virtual_path[i]);
+    for (; session.virtual_path[i] != '\0'; ++i) pattern[i] = ascii::upper(session.virtual_path[i]);
     pattern[i] = '\0';
     char text[labels::kLabelSize];
     join_label_words(args, text);

@@ -7,8 +7,9 @@
 #include "module/host_contract.h"
 #include "module/user_settings.h"
 #include "module/virtual_path.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
+#include "platform/critical_error.h"
 #include "platform/text_file.h"
 
 namespace {
@@ -29,8 +30,7 @@ brimlo::ExitStatus run(int argc, char** argv) {
   int16_t continuation = 0;  // no digits read as 0
   read_decimal16(argv[2], &continuation);
 
-  for (char* p = argv[1]; *p; ++p)
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  ascii::upper_in_place(argv[1]);
   Session session;
   session.state_file = argv[1];
 

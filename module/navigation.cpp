@@ -4,6 +4,7 @@
 #include "module/commands.h"
 #include "module/host_contract.h"
 #include "module/virtual_path.h"
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
@@ -11,8 +12,6 @@ namespace brimlo {
 namespace {
 
 constexpr size_t kCdArgumentLimit = 78;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Appends text, refusing anything that would not fit a virtual path.
 bool append(char* path, const char* text) {
@@ -28,7 +27,7 @@ bool cd_new_path(const char* current, const char* typed, char* new_path) {
   size_t typed_length = std::strlen(typed);
   if (typed_length > kCdArgumentLimit || std::strlen(current) > kVirtualPathSize - 1) return false;
   char argument[kCdArgumentLimit + 2];  // and the backslash CD may add
-  for (size_t i = 0; i <= typed_length; ++i) argument[i] = upper(typed[i]);
+  for (size_t i = 0; i <= typed_length; ++i) argument[i] = ascii::upper(typed[i]);
   auto end_with_backslash = [&] {
     size_t length = std::strlen(argument);
     if (length == 0 || argument[length - 1] != '\\') std::strcat(argument, "\\");

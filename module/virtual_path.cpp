@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
 
 namespace brimlo {
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The remainder: what follows letter, colon and backslash.
 const char* remainder_of(const char* virtual_path) {
@@ -92,7 +91,7 @@ bool drive_letter_valid(const Session& session, char letter) {
 
 bool path_confined(const Session& session, const char* virtual_path) {
   if (session.settings.privileged) return true;
-  if (!drive_letter_valid(session, upper(virtual_path[0]))) return false;
+  if (!drive_letter_valid(session, ascii::upper(virtual_path[0]))) return false;
   size_t length = std::strlen(virtual_path);
   // The pieces after letter and colon, and also the remainder as the real
   // path is built from it: "C:X..\" passes the first walk, but its
@@ -108,7 +107,7 @@ bool resolve_virtual_path(const Session& session, const char* virtual_path, char
   // so "p:" and "d:" typed in a path argument are the drives P: and D:.  A
   // privileged user's path is a real one, and only "P" itself is the
   // personal drive there.
-  char letter = settings.privileged ? virtual_path[0] : upper(virtual_path[0]);
+  char letter = settings.privileged ? virtual_path[0] : ascii::upper(virtual_path[0]);
   const char* root;
   const char* rest = remainder_of(virtual_path);
   if (letter == 'P') {
@@ -173,7 +172,7 @@ void set_working_directory(const char* real_path) {
   while (*real_path == ' ') ++real_path;
   if (real_path[0] != '\0' && real_path[1] == ':') {
     // Failures are passed over: the caller goes on where DOS then is.
-    dos::select_drive(upper(real_path[0]) - 'A');
+    dos::select_drive(ascii::upper(real_path[0]) - 'A');
     real_path += 2;
   }
   char directory[kRealPathSize];

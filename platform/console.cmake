@@ -1,7 +1,6 @@
 add_library(dos_console STATIC
   console.cpp
   xterm_keys.cpp
-  console_script.cpp
 )
 target_include_directories(dos_console PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dos_console PUBLIC dos_platform)

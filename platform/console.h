@@ -7,7 +7,7 @@
 // ncursesw and reads keys; otherwise nothing is drawn, keys come from
 // standard input as xterm bytes, and only what the program writes with
 // std_printf reaches standard output.  Tests use the scripted back end of
-// platform/console_script.h.
+// tests/support/console_script.h.
 //
 // A program that uses the console writes its standard output through
 // std_printf only: on a terminal, bytes written past the console would land

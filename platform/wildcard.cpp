@@ -1,10 +1,10 @@
 #include "platform/wildcard.h"
 
+#include "platform/ascii.h"
+
 namespace dos {
 
 namespace {
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct Parts {
   std::string_view name;
@@ -25,7 +25,7 @@ bool match_part(std::string_view pattern, std::string_view part) {
   for (char p : pattern) {
     if (p == '*') return true;
     if (i < part.size()) {
-      if (p != '?' && fold(p) != fold(part[i])) return false;
+      if (p != '?' && ascii::upper(p) != ascii::upper(part[i])) return false;
       ++i;
     } else if (p != '?') {
       return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 
 namespace sorvik {
@@ -23,8 +24,8 @@ bool is_letter_class(int c) { return (c >= 0x3F && c <= 0x5A) || (c >= 0x61 && c
 // The options in the order they are tested; false when the character is
 // refused.
 bool apply_options(unsigned options, int& c) {
-  if ((options & kEditUpperCase) && c >= 'a' && c <= 'z') c -= 'a' - 'A';
-  if ((options & kEditLowerCase) && c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  if ((options & kEditUpperCase) && c >= 0 && c < 0x80) c = ascii::upper(static_cast<char>(c));
+  if ((options & kEditLowerCase) && c >= 0 && c < 0x80) c = ascii::lower(static_cast<char>(c));
   if ((options & kEditDigitsOnly) && !is_digit(c)) return false;
   if ((options & kEditLettersOnly) && !is_letter_class(c)) return false;
   return true;
@@ -42,133 +43,160 @@ int last_non_blank(const Cell* cells, int w) {
   return -1;
 }
 
+// The field while it is edited: one cell beyond the width, so that an
+// insert or a close-up always has a cell to move into or take from.
+struct Field {
+  int width = 1;
+  Cell cells[kEditFieldMaxWidth + 1];
+  int position = 0;
+  bool insert = false;
+  bool touched = false;  // typing no longer replaces the proposal
+};
+
+enum class Outcome { Editing, Accepted, Abandoned };
+
+// The proposal in the cells, trailing blanks dropped; text is padded with
+// blanks to the width, as it is left when the edit is abandoned.
+void load_proposal(Field& field, char* text, uint8_t colour) {
+  const int w = field.width;
+  int last = static_cast<int>(strnlen(text, static_cast<size_t>(w)));
+  while (last > 0 && text[last - 1] == ' ') --last;
+  for (int i = 0; i <= w; ++i) {
+    field.cells[i] = Cell{i < last ? static_cast<uint8_t>(text[i]) : kBlank, colour};
+    if (i >= last) text[i] = i < w ? ' ' : '\0';
+  }
+}
+
+void toggle_insert(Field& field) {
+  field.insert = !field.insert;
+  if (field.insert)
+    console::set_cursor_shape(5, 14);
+  else
+    console::normal_cursor();
+}
+
+// The keys that arrive as a zero followed by a scan code.
+Outcome extended_key(Field& field, int scan, OperatorFlags& flags) {
+  const int w = field.width;
+  switch (scan) {
+    case console::key::kF10:
+      flags.ask_new = false;
+      flags.ask_all = false;
+      return Outcome::Abandoned;
+    case console::key::kHome:
+      field.position = 0;
+      break;
+    case console::key::kLeft:
+      if (field.position == 0)
+        console::beep();
+      else
+        --field.position;
+      break;
+    case console::key::kRight:
+      field.touched = true;
+      if (field.position == w - 1)
+        console::beep();
+      else
+        ++field.position;
+      break;
+    case console::key::kEnd: {
+      field.touched = true;
+      const int l = last_non_blank(field.cells, w);
+      field.position = l < 0 ? 0 : l;
+      break;
+    }
+    case console::key::kIns:
+      toggle_insert(field);
+      break;
+    case console::key::kDel:
+      close_up(field.cells, field.position, w);
+      break;
+    default:
+      break;  // a key the field has no use for
+  }
+  return Outcome::Editing;
+}
+
+void typed_character(Field& field, int k, unsigned options) {
+  // The first typed character replaces the proposal, even one that the
+  // options then refuse.
+  if (!field.touched) {
+    for (int i = 0; i < field.width; ++i) field.cells[i].character = kBlank;
+    field.touched = true;
+  }
+  int c = k;
+  if (!apply_options(options, c)) {
+    console::beep();
+    return;
+  }
+  if (field.insert)
+    for (int i = field.width - 1; i >= field.position; --i) field.cells[i + 1].character = field.cells[i].character;
+  field.cells[field.position].character = static_cast<uint8_t>(c);
+  ++field.position;
+}
+
+Outcome handle_key(Field& field, int k, unsigned options, OperatorFlags& flags) {
+  if (k == console::key::kEnter) return Outcome::Accepted;
+  if (k == console::key::kEsc) return Outcome::Abandoned;
+  if (k == console::key::kBackspace) {
+    if (field.position > 0) close_up(field.cells, --field.position, field.width);
+  } else if (k == 0) {
+    return extended_key(field, console::read_key(), flags);
+  } else if (k >= kFirstTyped && k <= kLastTyped) {
+    typed_character(field, k, options);
+  }
+  return Outcome::Editing;
+}
+
+// The accepted text: the field's characters without leading and trailing
+// blanks.  Gives its length.
+int take_text(const Field& field, char* text) {
+  const int l = last_non_blank(field.cells, field.width);
+  int f = 0;
+  while (f <= l && field.cells[f].character == kBlank) ++f;
+  int n = 0;
+  for (int i = f; i <= l; ++i) text[n++] = static_cast<char>(field.cells[i].character);
+  text[n] = '\0';
+  return n;
+}
+
+// Once more without the highlight: the text and blanks behind it, in the
+// colour that was current at entry.
+void draw_plain(int column, int row, int w, const char* text, uint8_t colour) {
+  Cell cells[kEditFieldMaxWidth];
+  const int length = static_cast<int>(strnlen(text, static_cast<size_t>(w)));
+  for (int i = 0; i < w; ++i) cells[i] = Cell{i < length ? static_cast<uint8_t>(text[i]) : kBlank, colour};
+  console::put_cells(column, row, column + w - 1, row, cells);
+}
+
 }  // namespace
 
 int edit_field(int column, int row, int width, char* text, unsigned options, uint8_t colour,
                OperatorFlags& flags) {
-  const int w = width < 1 ? 1 : (width > kEditFieldMaxWidth ? kEditFieldMaxWidth : width);
+  Field field;
+  field.width = width < 1 ? 1 : (width > kEditFieldMaxWidth ? kEditFieldMaxWidth : width);
+  const int w = field.width;
   const console::TextInfo saved = console::read_window();
-
-  int last = static_cast<int>(strnlen(text, static_cast<size_t>(w)));
-  while (last > 0 && text[last - 1] == ' ') --last;
-
-  Cell cells[kEditFieldMaxWidth + 1];
-  for (int i = 0; i <= w; ++i) {
-    cells[i] = Cell{i < last ? static_cast<uint8_t>(text[i]) : kBlank, colour};
-    if (i >= last) text[i] = i < w ? ' ' : '\0';
-  }
-
-  int position = 0;
-  bool insert = false;
-  bool touched = false;
-  bool accepted = false;
+  load_proposal(field, text, colour);
 
   // One column wider than the field, so that the cursor may stand on its
   // last cell without the window pushing it anywhere.
   const int window_right = column + w <= console::kColumns ? column + w : console::kColumns;
   console::set_window(column, row, window_right, row);
 
-  for (;;) {
-    console::put_cells(column, row, column + w - 1, row, cells);
-    if (position >= w) position = w - 1;
-    console::move_cursor(position + 1, 1);
+  Outcome outcome = Outcome::Editing;
+  while (outcome == Outcome::Editing) {
+    console::put_cells(column, row, column + w - 1, row, field.cells);
+    if (field.position >= w) field.position = w - 1;
+    console::move_cursor(field.position + 1, 1);
     // The field is drawn over and over while the operator is idle; the
     // console's key poll sleeps between.
-    if (!console::key_waiting()) continue;
-
-    int k = console::read_key();
-    if (k == console::key::kEnter) {
-      accepted = true;
-      break;
-    }
-    if (k == console::key::kEsc) break;
-    if (k == console::key::kBackspace) {
-      if (position > 0) close_up(cells, --position, w);
-      continue;
-    }
-    if (k == 0) {
-      const int scan = console::read_key();
-      if (scan == console::key::kF10) {
-        flags.ask_new = false;
-        flags.ask_all = false;
-        break;
-      }
-      switch (scan) {
-        case console::key::kHome:
-          position = 0;
-          break;
-        case console::key::kLeft:
-          if (position == 0)
-            console::beep();
-          else
-            --position;
-          break;
-        case console::key::kRight:
-          touched = true;
-          if (position == w - 1)
-            console::beep();
-          else
-            ++position;
-          break;
-        case console::key::kEnd: {
-          touched = true;
-          const int l = last_non_blank(cells, w);
-          position = l < 0 ? 0 : l;
-          break;
-        }
-        case console::key::kIns:
-          insert = !insert;
-          if (insert)
-            console::set_cursor_shape(5, 14);
-          else
-            console::normal_cursor();
-          break;
-        case console::key::kDel:
-          close_up(cells, position, w);
-          break;
-        default:
-          break;  // a key the field has no use for
-      }
-      continue;
-    }
-    if (k < kFirstTyped || k > kLastTyped) continue;
-
-    // The first typed character replaces the proposal, even one that the
-    // options then refuse.
-    if (!touched) {
-      for (int i = 0; i < w; ++i) cells[i].character = kBlank;
-      touched = true;
-    }
-    int c = k;
-    if (!apply_options(options, c)) {
-      console::beep();
-      continue;
-    }
-    if (insert)
-      for (int i = w - 1; i >= position; --i) cells[i + 1].character = cells[i].character;
-    cells[position].character = static_cast<uint8_t>(c);
-    ++position;
+    if (console::key_waiting()) outcome = handle_key(field, console::read_key(), options, flags);
   }
 
-  int result = -1;
-  if (accepted) {
-    const int l = last_non_blank(cells, w);
-    int f = 0;
-    while (f <= l && cells[f].character == kBlank) ++f;
-    int n = 0;
-    for (int i = f; i <= l; ++i) text[n++] = static_cast<char>(cells[i].character);
-    text[n] = '\0';
-    result = n;
-  }
-  if (insert) console::normal_cursor();
-
-  // Once more without the highlight: the text and blanks behind it, in the
-  // colour that was current at entry.
-  const int length = static_cast<int>(strnlen(text, static_cast<size_t>(w)));
-  for (int i = 0; i < w; ++i)
-    cells[i] = Cell{i < length ? static_cast<uint8_t>(text[i]) : kBlank, saved.attribute};
-  console::put_cells(column, row, column + w - 1, row, cells);
-
+  int result = outcome == Outcome::Accepted ? take_text(field, text) : -1;
+  if (field.insert) console::normal_cursor();
+  draw_plain(column, row, w, text, saved.attribute);
   console::set_window(saved.left, saved.top, saved.right, saved.bottom);
   console::set_text_colour(saved.attribute);
   console::move_cursor(saved.cursor_x, saved.cursor_y);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 
@@ -79,8 +80,6 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether the old label file holds a record below the directory (a path
 // that begins with it, a to z in either case).  The file's position, which
 // the circular lookup lives on, is kept; a file that cannot be read counts
@@ -93,7 +92,7 @@ bool has_records_below(FILE* input, const char* directory) {
   bool found = false;
   while (!found && labels::read_record(input, record)) {
     size_t i = 0;
-    while (i < length && record.path[i] != '\0' && fold(record.path[i]) == fold(directory[i])) ++i;
+    while (i < length && record.path[i] != '\0' && ascii::upper(record.path[i]) == ascii::upper(directory[i])) ++i;
     found = i == length;
   }
   if (std::ferror(input)) found = true;
@@ -139,9 +138,7 @@ bool fits(size_t directory_length, const char* name) {
 }  // namespace
 
 std::string folded_path(const char* path) {
-  std::string folded(path, strnlen(path, labels::kPathSize));
-  for (char& c : folded) c = fold(c);
-  return folded;
+  return ascii::upper_case(std::string_view(path, strnlen(path, labels::kPathSize)));
 }
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {

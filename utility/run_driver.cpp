@@ -5,11 +5,12 @@
 
 #include "labels/label_file.h"
 #include "labels/label_journal.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/directory_identity.h"
 #include "platform/dos_files.h"
+#include "platform/clock.h"
 #include "platform/file_lock.h"
-#include "platform/system_services.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/label_commit.h"
@@ -88,15 +89,6 @@ void write_help_box() {
   console::write_text("    %c%s%c\n\r", kDoubleVertical, kHelpText, kDoubleVertical);
   box_line(bar, kDoubleBottomLeft, kDoubleHorizontal, kDoubleBottomRight, kHelpWidth);
   console::write_text("    %s\n\r", bar);
-}
-
-bool equals_ignoring_case(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
-    char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
 }
 
 // The label file, created empty when there is none yet, open for reading
@@ -198,9 +190,9 @@ int run(int argc, char** argv) {
   OperatorFlags flags;
   if (argc > 1) {
     write_help_box();
-    if (equals_ignoring_case(argv[1], "/NEW")) {
+    if (ascii::equal_ignoring_case(argv[1], "/NEW")) {
       flags.ask_new = true;
-    } else if (equals_ignoring_case(argv[1], "/ALL")) {
+    } else if (ascii::equal_ignoring_case(argv[1], "/ALL")) {
       flags.ask_all = true;
     } else {
       console::std_printf("\n\n\n        Invalid command: %s\n\a", argv[1]);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 namespace sorvik {
@@ -66,8 +67,7 @@ char* read_text_line(void* context, char* buffer, int size) {
 }  // namespace
 
 void upper_case_ascii(char* text) {
-  for (; *text != '\0'; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+  ascii::upper_in_place(text);
 }
 
 ConfigStatus parse_config(LineReader next_line, void* context, SorvikConfig& config) {

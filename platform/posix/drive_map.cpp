@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/dos_rules.h"
+
 namespace dos {
 
 namespace {
@@ -25,7 +28,7 @@ bool parse_entry(std::string_view entry, const std::string& working_directory, D
   std::string_view directory = trim(entry.substr(eq + 1));
   if (letter.size() != 1 || directory.empty()) return false;
   char c = letter[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  c = ascii::upper(c);
   if (c < 'A' || c > 'Z') return false;
   // Without a working directory a relative entry has nothing to stand on.
   if (directory.front() != '/' && working_directory.empty()) return false;
@@ -76,19 +79,6 @@ DriveMap parse_drive_table(const char* value, const std::string& working_directo
   }
   if (!any) map.roots['C' - 'A'] = "/";
   return map;
-}
-
-bool unspellable_name(std::string_view name) {
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return true;
-    switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
 }
 
 bool locate_host_directory(const DriveMap& map, const std::string& host_directory,

@@ -36,10 +36,6 @@ DriveMap parse_drive_table(const char* value, const std::string& working_directo
 bool locate_host_directory(const DriveMap& map, const std::string& host_directory,
                            int& drive, std::string& dos_directory);
 
-// True for a name that a DOS path cannot spell: it holds '\', '/', ':', '*',
-// '?', '"', '<', '>', '|' or a control byte.
-bool unspellable_name(std::string_view name);
-
 // What the platform knows of the process, set by init_platform.
 struct PlatformState {
   DriveMap drives;

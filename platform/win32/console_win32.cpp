@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/xterm_keys.h"
@@ -111,8 +112,7 @@ void key_codes(const KEY_EVENT_RECORD& event, std::deque<int>& out) {
   // Alt with a letter or digit gives no character on the PC, only its scan
   // code; Ctrl with Alt is AltGr, which types characters.
   bool alt_key = alt && !control && wide != 0 && wide < 0x80 &&
-                 ((wide >= 'a' && wide <= 'z') || (wide >= 'A' && wide <= 'Z') ||
-                  (wide >= '0' && wide <= '9'));
+                 (ascii::is_letter(static_cast<char>(wide)) || (wide >= '0' && wide <= '9'));
   if (wide != 0 && !alt_key) {
     int byte = unicode_to_cp437(static_cast<char32_t>(wide));
     if (byte < 0) return;

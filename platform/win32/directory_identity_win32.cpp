@@ -1,15 +1,10 @@
 #include <windows.h>
 
+#include "platform/ascii.h"
 #include "platform/directory_identity.h"
 #include "platform/dos_files.h"
 
 namespace dos {
-
-namespace {
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 bool identify_directory(const char* dos_path, DirectoryIdentity& out) {
   std::string host;
@@ -38,7 +33,7 @@ bool lies_within(const DirectoryIdentity& inner, const DirectoryIdentity& outer)
   if (a.size() < b.size()) return false;
   // Windows names ignore letter case.
   for (size_t i = 0; i < b.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (ascii::upper(a[i]) != ascii::upper(b[i])) return false;
   return a.size() == b.size() || a[b.size()] == '\\' || b.back() == '\\';
 }
 

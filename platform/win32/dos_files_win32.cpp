@@ -18,7 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
+#include "platform/dos_rules.h"
 #include "platform/wildcard.h"
 #include "platform/win32/win32_state.h"
 
@@ -29,48 +31,13 @@ namespace {
 constexpr DWORD kDosAttributeMask =
     kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = fold(c);
-  return out;
-}
-
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// A component that a Win32 path cannot carry.
-bool unspellable_component(std::string_view name) {
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) return true;
-    switch (c) {
-      case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
-// "X:" + "\A\B" from the components of an absolute DOS path; "." dropped,
-// ".." never above the root, as DOS applies them.
+// "X:" + "\A\B" from the components of an absolute DOS path, "." and ".."
+// applied as DOS applies them.
 bool join_components(int drive, std::string_view absolute, std::string& out) {
   std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i <= absolute.size()) {
-    size_t end = absolute.find('\\', i);
-    if (end == std::string_view::npos) end = absolute.size();
-    std::string_view piece = absolute.substr(i, end - i);
-    i = end + 1;
-    if (piece.empty() || piece == ".") continue;
-    if (piece == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
-    }
-    if (unspellable_component(piece)) return false;
-    parts.push_back(piece);
-  }
+  fold_path_components(absolute, parts);
+  for (std::string_view piece : parts)
+    if (unspellable_name(piece)) return false;
   out.assign(1, static_cast<char>('A' + drive));
   out += ':';
   if (parts.empty()) out += '\\';
@@ -95,7 +62,7 @@ bool resolve(const char* dos_path, bool bare_names_in_working_directory, std::st
   std::replace(path.begin(), path.end(), '/', '\\');
 
   if (bare_names_in_working_directory && bare_name(path)) {
-    if (unspellable_component(path)) return false;
+    if (unspellable_name(path)) return false;
     // The process never leaves its working directory, so a name relative
     // to it does when the directory has no drive letter (a network or a
     // host path).
@@ -109,8 +76,8 @@ bool resolve(const char* dos_path, bool bare_names_in_working_directory, std::st
   int drive = state.current_drive;
   std::string_view rest(path);
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (!is_letter(rest[0])) return false;
-    drive = fold(rest[0]) - 'A';
+    if (!ascii::is_letter(rest[0])) return false;
+    drive = ascii::upper(rest[0]) - 'A';
     rest.remove_prefix(2);
   }
   if (!drive_exists(drive)) return false;
@@ -137,7 +104,7 @@ int64_t unix_seconds_of(const FILETIME& time) {
 }
 
 // Local calendar time of a moment, with the daylight rule of that date.
-SYSTEMTIME local_time_of(int64_t unix_seconds) {
+LocalTime local_time_of(int64_t unix_seconds) {
   if (unix_seconds < -11644473600LL) unix_seconds = -11644473600LL;  // FILETIME starts in 1601
   ULARGE_INTEGER value;
   value.QuadPart = static_cast<unsigned long long>(unix_seconds + 11644473600LL) * 10000000ULL;
@@ -145,7 +112,7 @@ SYSTEMTIME local_time_of(int64_t unix_seconds) {
   SYSTEMTIME utc_time{}, local{};
   FileTimeToSystemTime(&utc, &utc_time);
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc_time, &local)) local = utc_time;
-  return local;
+  return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }
 
 // The name of a find result in the OEM code page; false when the page cannot
@@ -169,13 +136,6 @@ std::wstring wide_of_oem(const std::string& text) {
   if (n > 0)
     MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
-}
-
-// The DOS search-attribute rule: hidden, system and directory entries are
-// found only when the search asks for each of those bits; the others always.
-bool attributes_match(uint8_t attributes, uint8_t search) {
-  const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory;
-  return (attributes & special & ~search) == 0;
 }
 
 // The text layer writes CR LF itself, so the C runtime must not add another
@@ -219,18 +179,18 @@ void init_platform() {
     char value[MAX_PATH];
     DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
     std::string directory = "\\";
-    if (length > 3 && length < sizeof value && fold(value[0]) == name[1] && value[1] == ':' &&
+    if (length > 3 && length < sizeof value && ascii::upper(value[0]) == name[1] && value[1] == ':' &&
         value[2] == '\\')
-      directory = upper(std::string_view(value + 2, length - 2));
+      directory = ascii::upper_case(std::string_view(value + 2, length - 2));
     state.current_directories[d] = directory;
   }
 
   const std::string& cwd = state.working_directory;
-  if (cwd.size() >= 3 && is_letter(cwd[0]) && cwd[1] == ':' && cwd[2] == '\\') {
-    int drive = fold(cwd[0]) - 'A';
+  if (cwd.size() >= 3 && ascii::is_letter(cwd[0]) && cwd[1] == ':' && cwd[2] == '\\') {
+    int drive = ascii::upper(cwd[0]) - 'A';
     state.working_drive = drive;
     state.current_drive = drive;
-    state.current_directories[drive] = cwd.size() == 3 ? "\\" : upper(cwd.substr(2));
+    state.current_directories[drive] = cwd.size() == 3 ? "\\" : ascii::upper_case(cwd.substr(2));
   }
 }
 
@@ -253,7 +213,7 @@ bool change_directory(const char* path) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
     return false;
   // DOS keeps the current directory upper-cased.
-  win32_state().current_directories[drive] = upper(is_root(host) ? "\\" : host.substr(2));
+  win32_state().current_directories[drive] = ascii::upper_case(is_root(host) ? "\\" : host.substr(2));
   // What cmd.exe reads as the drive's current directory in a child.
   char name[] = "=A:";
   name[1] = static_cast<char>('A' + drive);
@@ -280,6 +240,97 @@ bool get_attributes(const char* path, uint8_t* attributes) {
   return true;
 }
 
+namespace {
+
+// The name pattern is what follows the last '\' (or the drive's colon);
+// false when there is none.
+bool split_pattern(const std::string& text, std::string& directory_part, std::string& name_pattern) {
+  size_t cut = text.rfind('\\');
+  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
+  name_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
+  directory_part = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+  return !name_pattern.empty();
+}
+
+// The Win32 directory searched, empty for the working directory of a
+// program started without a drive; false when the DOS path names none.
+bool search_directory(std::string directory_part, std::string& directory) {
+  directory.clear();
+  if (directory_part.empty()) {
+    // A bare pattern searches the working directory, as a bare name opens there.
+    const Win32State& state = win32_state();
+    if (state.working_drive >= 0) directory = state.working_directory;
+  } else {
+    if (directory_part.size() > 1 && directory_part.back() == '\\' &&
+        !(directory_part.size() == 3 && directory_part[1] == ':'))
+      directory_part.pop_back();
+    if (!resolve(directory_part.c_str(), false, directory)) return false;
+  }
+  return true;
+}
+
+// Whether a failed FindFirstFile means a directory that is there but cannot
+// be read, rather than nothing to find.
+bool search_error_is_unreadable(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:  // a component names a file, no directory (ENOTDIR)
+    case ERROR_NO_MORE_FILES:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+struct Candidate {
+  DirEntry entry;
+  std::string spelling;  // the name as stored
+};
+
+// A find result as a DOS entry; false when DOS would not show it.
+bool candidate_of(const WIN32_FIND_DATAW& found, bool root, const std::string& name_pattern,
+                  uint8_t search_attributes, Candidate& candidate) {
+  std::string spelling;
+  if (!oem_name(found.cFileName, spelling)) return false;
+  // A root has no "." or ".." entry on DOS.
+  if (root && (spelling == "." || spelling == "..")) return false;
+  if (unspellable_name(spelling)) return false;
+  std::string name = ascii::upper_case(spelling);
+  if (!wildcard_match(name_pattern, name)) return false;
+  uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
+  if (!search_admits(attributes, search_attributes)) return false;
+  candidate.entry.name = std::move(name);
+  candidate.entry.attributes = attributes;
+  int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
+  candidate.entry.date = dos_date_word(seconds);
+  candidate.entry.time = dos_time_word(seconds);
+  candidate.entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  candidate.spelling = std::move(spelling);
+  return true;
+}
+
+// On a case-sensitive file system behind the drive two names may differ
+// in case only: the one kept is the one that opening the upper-case name
+// reaches, the upper-case spelling itself, else the first in byte order.
+void keep_one_per_case_twin(std::vector<Candidate>& candidates, std::vector<DirEntry>& entries) {
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
+    bool a_exact = a.spelling == a.entry.name, b_exact = b.spelling == b.entry.name;
+    if (a_exact != b_exact) return a_exact;
+    return a.spelling < b.spelling;
+  });
+  for (Candidate& candidate : candidates) {
+    if (!entries.empty() && entries.back().name == candidate.entry.name) continue;
+    entries.push_back(std::move(candidate.entry));
+  }
+}
+
+}  // namespace
+
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   unreadable_ = false;
   entries_.clear();
@@ -291,83 +342,30 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
   std::string text(pattern);
   std::replace(text.begin(), text.end(), '/', '\\');
 
-  size_t cut = text.rfind('\\');
-  if (cut == std::string::npos && text.size() >= 2 && text[1] == ':') cut = 1;
-  std::string name_pattern = cut == std::string::npos ? text : text.substr(cut + 1);
-  if (name_pattern.empty()) return false;
-
-  std::string directory;
-  if (cut == std::string::npos) {
-    // A bare pattern searches the working directory, as a bare name opens there.
-    const Win32State& state = win32_state();
-    if (state.working_drive >= 0) directory = state.working_directory;
-  } else {
-    std::string directory_part = text.substr(0, cut + 1);
-    if (directory_part.size() > 1 && directory_part.back() == '\\' &&
-        !(directory_part.size() == 3 && directory_part[1] == ':'))
-      directory_part.pop_back();
-    if (!resolve(directory_part.c_str(), false, directory)) return false;
-  }
+  std::string directory_part, name_pattern, directory;
+  if (!split_pattern(text, directory_part, name_pattern) || !search_directory(directory_part, directory))
+    return false;
   const bool root = is_root(directory);
   if (!directory.empty() && directory.back() != '\\') directory += '\\';
 
   // A name without wildcards is one lookup; the result still passes the
-  // DOS match below, since Windows also finds a file by its short name.
+  // DOS match, since Windows also finds a file by its short name.
   std::string lookup = directory + (has_wildcards(name_pattern) ? std::string("*") : name_pattern);
   WIN32_FIND_DATAW found;
   HANDLE handle = FindFirstFileExW(wide_of_oem(lookup).c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
   if (handle == INVALID_HANDLE_VALUE) {
-    DWORD error = GetLastError();
-    // ERROR_DIRECTORY: a component names a file, no directory (ENOTDIR).
-    unreadable_ = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY &&
-                  error != ERROR_NO_MORE_FILES && error != ERROR_INVALID_NAME &&
-                  error != ERROR_BAD_NETPATH && error != ERROR_INVALID_DRIVE;
+    unreadable_ = search_error_is_unreadable(GetLastError());
     return false;
   }
-
-  struct Candidate {
-    DirEntry entry;
-    std::string spelling;  // the name as stored
-  };
   std::vector<Candidate> candidates;
   do {
-    std::string spelling;
-    if (!oem_name(found.cFileName, spelling)) continue;
-    // A root has no "." or ".." entry on DOS.
-    if (root && (spelling == "." || spelling == "..")) continue;
-    if (spelling.find_first_of("\\/") != std::string::npos || unspellable_component(spelling))
-      continue;
-    std::string name = upper(spelling);
-    if (!wildcard_match(name_pattern, name)) continue;
-    uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
-    if (!attributes_match(attributes, search_attributes)) continue;
     Candidate candidate;
-    candidate.entry.name = std::move(name);
-    candidate.entry.attributes = attributes;
-    int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
-    candidate.entry.date = dos_date_word(seconds);
-    candidate.entry.time = dos_time_word(seconds);
-    candidate.entry.size =
-        (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    candidate.spelling = std::move(spelling);
-    candidates.push_back(std::move(candidate));
+    if (candidate_of(found, root, name_pattern, search_attributes, candidate))
+      candidates.push_back(std::move(candidate));
   } while (FindNextFileW(handle, &found));
   FindClose(handle);
-
-  // On a case-sensitive file system behind the drive two names may differ
-  // in case only: the one kept is the one that opening the upper-case name
-  // reaches, the upper-case spelling itself, else the first in byte order.
-  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
-    bool a_exact = a.spelling == a.entry.name, b_exact = b.spelling == b.entry.name;
-    if (a_exact != b_exact) return a_exact;
-    return a.spelling < b.spelling;
-  });
-  for (Candidate& candidate : candidates) {
-    if (!entries_.empty() && entries_.back().name == candidate.entry.name) continue;
-    entries_.push_back(std::move(candidate.entry));
-  }
+  keep_one_per_case_twin(candidates, entries_);
   return !entries_.empty();
 }
 
@@ -456,18 +454,7 @@ bool sync_directory_of(const char* path) {
   return GetFileAttributesA(host.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-uint16_t dos_date_word(int64_t unix_seconds) {
-  SYSTEMTIME local = local_time_of(unix_seconds);
-  if (local.wYear < 1980) return static_cast<uint16_t>((1 << 5) | 1);
-  if (local.wYear > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-  return static_cast<uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
-}
-
-uint16_t dos_time_word(int64_t unix_seconds) {
-  SYSTEMTIME local = local_time_of(unix_seconds);
-  if (local.wYear < 1980) return 0;
-  if (local.wYear > 2107) return static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
-  return static_cast<uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
-}
+uint16_t dos_date_word(int64_t unix_seconds) { return dos_stamp(local_time_of(unix_seconds)).date; }
+uint16_t dos_time_word(int64_t unix_seconds) { return dos_stamp(local_time_of(unix_seconds)).time; }
 
 }  // namespace dos

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/console_script.h"
+#include "tests/support/console_script.h"
 
 class ConsoleTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/console.h"
-#include "platform/console_script.h"
+#include "tests/support/console_script.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "utility/edit_field.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_station.h"
 #include "utility/sorvik_config.h"
@@ -32,7 +33,7 @@ char* next_line(void* context, char* buffer, int size) {
 
 bool upper_case(const char* text) {
   for (; *text; ++text)
-    if (*text >= 'a' && *text <= 'z') return false;
+    if (ascii::is_lower(*text)) return false;
   return true;
 }
 

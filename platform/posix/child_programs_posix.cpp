@@ -1,4 +1,5 @@
-// The clock and child programs on a POSIX host.
+// Child programs on a POSIX host, started with posix_spawn, never through a
+// shell but for the command processor itself.
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,14 +9,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/child_programs.h"
 #include "platform/dos_files.h"
 #include "platform/posix/drive_map.h"
-#include "platform/system_services.h"
 #include "platform/text_file.h"
 
 extern char** environ;
@@ -24,21 +25,12 @@ namespace dos {
 
 namespace {
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 // Rank of a viewer's name: as DOS looks a command up, the bare name first
 // (the host's own executables), then .COM, then .EXE; -1 for another name.
 int viewer_rank(std::string_view name) {
-  if (same_ignoring_case(name, "FV")) return 0;
-  if (same_ignoring_case(name, "FV.COM")) return 1;
-  if (same_ignoring_case(name, "FV.EXE")) return 2;
+  if (ascii::equal_ignoring_case(name, "FV")) return 0;
+  if (ascii::equal_ignoring_case(name, "FV.COM")) return 1;
+  if (ascii::equal_ignoring_case(name, "FV.EXE")) return 2;
   return -1;
 }
 
@@ -95,7 +87,7 @@ int run_child(const char* program, char* const argv[], const std::string& direct
   posix_spawn_file_actions_init(&actions);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   // The child gets the ordinary broken-pipe signal back, which the module
-  // itself ignores (see install_critical_error_handler).
+  // itself ignores (critical_error_posix.cpp).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t pipe_signal;
@@ -121,8 +113,6 @@ int run_child(const char* program, char* const argv[], const std::string& direct
 }
 
 }  // namespace
-
-int32_t clock_seconds() { return static_cast<int32_t>(std::time(nullptr)); }
 
 int run_command_processor(const char* line) {
   const char* comspec = std::getenv("COMSPEC");
@@ -158,15 +148,6 @@ int run_viewer(const char* dos_file, const char* option) {
   // no shell ever reads.
   char* const argv[] = {viewer.data(), file.data(), option ? argument.data() : nullptr, nullptr};
   return run_child(viewer.c_str(), argv, std::string(), false);
-}
-
-void install_critical_error_handler() {
-  // A POSIX host has no critical errors to answer: a missing or unready
-  // drive is a failed call, and no prompt ever waits.  The Win32 build sets
-  // the process error mode here.  The one failure that would otherwise end
-  // the run with no status the host knows is a host that stopped reading
-  // the reply: that write fails like any other, and the run ends as usual.
-  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace dos

@@ -1,4 +1,4 @@
-#include "platform/console_script.h"
+#include "tests/support/console_script.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-// The clock, child programs and the critical-error hook on Win32.
+// Child programs on Win32.
 //
 // Children are started with CreateProcess and a command line quoted for the
 // C runtime's argument rules; only the command processor sees a line that
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/child_programs.h"
 #include "platform/dos_files.h"
-#include "platform/system_services.h"
 #include "platform/text_file.h"
 #include "platform/win32/command_line.h"
 
@@ -85,16 +85,6 @@ std::string find_viewer() {
 
 }  // namespace
 
-int32_t clock_seconds() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER value;
-  value.LowPart = now.dwLowDateTime;
-  value.HighPart = now.dwHighDateTime;
-  return static_cast<int32_t>(static_cast<int64_t>(value.QuadPart / 10000000ULL) -
-                              11644473600LL);
-}
-
 int run_command_processor(const char* line) {
   flush_output();
   // Without COMSPEC, the one Windows would use itself.
@@ -133,12 +123,6 @@ int run_viewer(const char* dos_file, const char* option) {
   if (option) append_argument(command_line, option);
   // In the working directory, which the process never leaves.
   return run_and_wait(viewer.c_str(), command_line, nullptr);
-}
-
-void install_critical_error_handler() {
-  // Every hard error is answered as Ignore would: the call fails and no
-  // dialog waits for an operator who is not there.
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
 }
 
 }  // namespace dos

@@ -1,4 +1,4 @@
-#include "platform/system_services.h"
+#include "platform/child_programs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,10 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
-
-#include <ctime>
 #include <string>
 
+#include "platform/critical_error.h"
 #include "platform/dos_files.h"
 #include "platform/text_file.h"
 #include "tests/platform/capture_stdout.h"
@@ -19,13 +18,6 @@ namespace {
 
 using platform_test::capture_stdout;
 namespace fs = std::filesystem;
-
-TEST(Clock, SecondsSince1970) {
-  int64_t before = static_cast<int64_t>(time(nullptr));
-  int64_t now = dos::clock_seconds();
-  EXPECT_GE(now, before);
-  EXPECT_LE(now, before + 2);
-}
 
 class ChildPrograms : public platform_test::TempTree {
  protected:

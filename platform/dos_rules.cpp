@@ -1,0 +1,49 @@
+#include "platform/dos_rules.h"
+
+#include "platform/dos_files.h"
+
+namespace dos {
+
+bool unspellable_name(std::string_view name) {
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) return true;
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void fold_path_components(std::string_view path, std::vector<std::string_view>& pieces) {
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t end = i;
+    while (end < path.size() && path[end] != '\\' && path[end] != '/') ++end;
+    std::string_view piece = path.substr(i, end - i);
+    i = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (!pieces.empty()) pieces.pop_back();
+      continue;
+    }
+    pieces.push_back(piece);
+  }
+}
+
+bool search_admits(uint8_t attributes, uint8_t search) {
+  constexpr uint8_t kSelective = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (attributes & kSelective & ~search) == 0;
+}
+
+DosStamp dos_stamp(const LocalTime& local) {
+  if (local.year < 1980) return kEarliestDosStamp;
+  if (local.year > 2107) return kLatestDosStamp;
+  uint16_t date = static_cast<uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
+  uint16_t time = static_cast<uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
+  return {date, time};
+}
+
+}  // namespace dos

@@ -1,0 +1,155 @@
+// DOS find first / find next over a host directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/dos_files.h"
+#include "platform/dos_rules.h"
+#include "platform/posix/attributes_posix.h"
+#include "platform/posix/drive_map.h"
+#include "platform/posix/listing_cache.h"
+#include "platform/posix/path_lookup.h"
+#include "platform/wildcard.h"
+
+namespace dos {
+
+namespace {
+
+void fill_entry(DirEntry& entry, std::string_view name, uint8_t attributes, const struct stat& st) {
+  entry.name = ascii::upper_case(name);
+  entry.attributes = attributes;
+  entry.time = dos_time_word(st.st_mtime);
+  entry.date = dos_date_word(st.st_mtime);
+  entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The name pattern is the last component; false when there is none or it
+// holds a byte no DOS name can, wildcards aside.
+bool split_pattern(std::string_view pattern, std::string& directory_part, std::string_view& name_pattern) {
+  size_t start = (pattern.size() >= 2 && pattern[1] == ':') ? 2 : 0;
+  size_t separator = pattern.find_last_of("\\/");
+  size_t name_at = (separator == std::string_view::npos || separator < start) ? start : separator + 1;
+  name_pattern = pattern.substr(name_at);
+  directory_part.assign(pattern.substr(0, name_at));
+  if (name_pattern.empty()) return false;
+  for (char c : name_pattern)
+    if (c != '*' && c != '?' && unspellable_name(std::string_view(&c, 1))) return false;
+  return true;
+}
+
+// The host directory searched; false when it does not exist.
+bool search_directory(const std::string& directory_part, std::string& directory, bool& at_root) {
+  if (directory_part.empty()) {
+    // A bare pattern searches the working directory, as a bare name opens there.
+    const PlatformState& state = platform_state();
+    directory = state.working_directory.empty() ? "." : state.working_directory;
+    at_root = directory == "/";
+    return true;
+  }
+  Resolved r;
+  if (!resolve_dos_path(directory_part.c_str(), r, false) || r.missing) return false;
+  directory = std::move(r.host);
+  at_root = r.root;
+  return true;
+}
+
+// A name without wildcards: one lookup, no listing.
+bool find_one_name(const std::string& directory, std::string_view name, uint8_t search,
+                   std::vector<DirEntry>& entries) {
+  std::string found;
+  struct stat st;
+  if (!lookup_component(directory, name, found)) return false;
+  if (stat(join_host_path(directory, found).c_str(), &st) != 0) return false;
+  uint8_t attributes = attributes_of(st, found);
+  if (!search_admits(attributes, search)) return false;
+  entries.emplace_back();
+  fill_entry(entries.back(), found, attributes, st);
+  return true;
+}
+
+// One entry per group of case twins starting at i: the one a lookup of the
+// upper-cased name reaches, so a listing shows what opening gets.  Gives the
+// index past the group.
+size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen) {
+  chosen = listing.name(i);
+  size_t j = i + 1;
+  for (; j < listing.order.size() && ascii::compare_ignoring_case(listing.name(j), chosen) == 0; ++j)
+    if (ascii::in_upper_case(listing.name(j)) && !ascii::in_upper_case(chosen)) chosen = listing.name(j);
+  return j;
+}
+
+enum class Listed { Done, Unreadable };
+
+// Every matching entry of a listing, with its status read through the open
+// directory.
+Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_view name_pattern, uint8_t search,
+                    std::vector<DirEntry>& entries) {
+  struct stat st;
+  for (size_t i = 0; i < listing.order.size();) {
+    std::string_view chosen;
+    i = pick_case_twin(listing, i, chosen);
+    if (unspellable_name(chosen)) continue;
+    // A DOS root directory has no "." and "..".
+    if (at_root && (chosen == "." || chosen == "..")) continue;
+    if (!wildcard_match(name_pattern, chosen)) continue;
+    if (fstatat(fd, std::string(chosen).c_str(), &st, 0) != 0) {
+      // A directory that may be listed but not searched (read permission
+      // without execute) hides what every one of its names is: it cannot be
+      // read either.
+      if (errno == EACCES && faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0) {
+        entries.clear();
+        return Listed::Unreadable;
+      }
+      continue;
+    }
+    uint8_t attributes = attributes_of(st, chosen);
+    if (!search_admits(attributes, search)) continue;
+    entries.emplace_back();
+    fill_entry(entries.back(), chosen, attributes, st);
+  }
+  return Listed::Done;
+}
+
+}  // namespace
+
+bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+  entries_.clear();
+  next_ = 0;
+  unreadable_ = false;
+  if (!pattern) return false;
+  // Only the volume label answers a search for it, and a host has none.
+  if (search_attributes == kAttrVolume) return false;
+
+  std::string directory_part;
+  std::string_view name_pattern;
+  std::string directory;
+  bool at_root = false;
+  if (!split_pattern(pattern, directory_part, name_pattern) ||
+      !search_directory(directory_part, directory, at_root))
+    return false;
+  if (!has_wildcards(name_pattern) && name_pattern != "." && name_pattern != "..")
+    return find_one_name(directory, name_pattern, search_attributes, entries_);
+
+  auto listing = listing_cache().load(directory);
+  int fd = listing ? open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    unreadable_ = errno != ENOENT && errno != ENOTDIR;
+    return false;
+  }
+  unreadable_ = list_matches(*listing, fd, at_root, name_pattern, search_attributes, entries_) == Listed::Unreadable;
+  close(fd);
+  return !entries_.empty();
+}
+
+const DirEntry* DirSearch::find_next() {
+  if (next_ >= entries_.size()) return nullptr;
+  return &entries_[next_++];
+}
+
+}  // namespace dos

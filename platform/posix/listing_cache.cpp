@@ -1,0 +1,118 @@
+#include "platform/posix/listing_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/ascii.h"
+
+namespace dos {
+
+namespace {
+
+// Equal upper-cased names are ordered by their own bytes, so a group of
+// case twins starts with its first in byte order.
+bool listing_order(std::string_view a, std::string_view b) {
+  int c = ascii::compare_ignoring_case(a, b);
+  return c != 0 ? c < 0 : a < b;
+}
+
+}  // namespace
+
+std::string_view Listing::lookup(std::string_view wanted) const {
+  auto it = std::lower_bound(order.begin(), order.end(), wanted, [this](uint32_t offset, std::string_view w) {
+    return ascii::compare_ignoring_case(std::string_view(names.data() + offset), w) < 0;
+  });
+  std::string_view chosen;
+  for (; it != order.end(); ++it) {
+    std::string_view candidate(names.data() + *it);
+    if (ascii::compare_ignoring_case(candidate, wanted) != 0) break;
+    if (candidate == wanted) return candidate;
+    if (chosen.empty() || (ascii::in_upper_case(candidate) && !ascii::in_upper_case(chosen))) chosen = candidate;
+  }
+  return chosen;
+}
+
+std::shared_ptr<const Listing> read_listing(const std::string& directory) {
+  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  DIR* dir = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+  if (!dir) {
+    close(fd);
+    return nullptr;
+  }
+  auto listing = std::make_shared<Listing>();
+  listing->directory = directory;
+  listing->device = st.st_dev;
+  listing->inode = st.st_ino;
+  // A listing cut short by a read error is no listing: it would hide names.
+  bool failed = false;
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (!entry) {
+      failed = errno != 0;
+      break;
+    }
+    listing->order.push_back(static_cast<uint32_t>(listing->names.size()));
+    listing->names.append(entry->d_name);
+    listing->names.push_back('\0');
+  }
+  closedir(dir);
+  if (failed) {
+    errno = EIO;
+    return nullptr;
+  }
+  const char* base = listing->names.data();
+  std::sort(listing->order.begin(), listing->order.end(),
+            [base](uint32_t a, uint32_t b) { return listing_order(base + a, base + b); });
+  return listing;
+}
+
+std::shared_ptr<const Listing> ListingCache::find(const std::string& directory) const {
+  for (const auto& listing : listings_)
+    if (listing->directory == directory) return listing;
+  return nullptr;
+}
+
+std::shared_ptr<const Listing> ListingCache::load(const std::string& directory) {
+  if (auto cached = find(directory)) return cached;
+  auto listing = read_listing(directory);
+  if (!listing || listing->bytes() > kByteLimit) return listing;
+  while (!listings_.empty() && (bytes_ + listing->bytes() > kByteLimit || listings_.size() >= kListingLimit)) {
+    bytes_ -= listings_.front()->bytes();
+    listings_.erase(listings_.begin());
+  }
+  bytes_ += listing->bytes();
+  listings_.push_back(listing);
+  return listing;
+}
+
+void ListingCache::forget(const std::string& directory) {
+  struct stat st;
+  bool known = stat(directory.c_str(), &st) == 0;
+  for (size_t i = listings_.size(); i-- > 0;) {
+    const Listing& l = *listings_[i];
+    if (l.directory == directory || (known && l.device == st.st_dev && l.inode == st.st_ino)) {
+      bytes_ -= l.bytes();
+      listings_.erase(listings_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void ListingCache::clear() {
+  listings_.clear();
+  bytes_ = 0;
+}
+
+ListingCache& listing_cache() {
+  static ListingCache cache;
+  return cache;
+}
+
+}  // namespace dos

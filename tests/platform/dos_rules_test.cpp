@@ -1,0 +1,117 @@
+#include "platform/dos_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "tests/support/named_cases.h"
+
+namespace {
+
+using dos::kAttrArchive;
+using dos::kAttrDirectory;
+using dos::kAttrHidden;
+using dos::kAttrReadOnly;
+using dos::kAttrSystem;
+
+TEST(UnspellableName, EveryByteThatNoDosPathCanHold) {
+  const std::string refused = "\\/:*?\"<>|\x7F";
+  for (int byte = 1; byte < 256; ++byte) {
+    char c = static_cast<char>(byte);
+    bool expected = byte < 0x20 || refused.find(c) != std::string::npos;
+    // In the middle of an ordinary name, so a check of the first byte only fails.
+    std::string name = std::string("AB") + c + "C.TXT";
+    EXPECT_EQ(dos::unspellable_name(name), expected) << "byte " << byte;
+  }
+  EXPECT_TRUE(dos::unspellable_name(std::string("A\0B", 3)));
+  EXPECT_FALSE(dos::unspellable_name(""));
+}
+
+struct FoldCase {
+  const char* name;
+  std::vector<std::string_view> before;  // e.g. the current directory's pieces
+  const char* path;
+  std::vector<std::string_view> after;
+};
+void PrintTo(const FoldCase& c, std::ostream* out) { *out << c.name; }
+
+class FoldPathComponents : public testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldPathComponents, AppliesDotsAsDosDoes) {
+  std::vector<std::string_view> pieces = GetParam().before;
+  dos::fold_path_components(GetParam().path, pieces);
+  EXPECT_EQ(pieces, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FoldPathComponents,
+    testing::Values(
+        FoldCase{"BothSeparators", {}, "\\FILES/GAMES\\SPACE.ZIP", {"FILES", "GAMES", "SPACE.ZIP"}},
+        FoldCase{"EmptyAndDotPiecesDropped", {}, "\\\\FILES\\.\\\\GAMES\\", {"FILES", "GAMES"}},
+        FoldCase{"DotDotTakesBackOne", {}, "\\FILES\\GAMES\\..\\NEWS", {"FILES", "NEWS"}},
+        FoldCase{"DotDotNeverAboveTheRoot", {}, "\\..\\..\\FILES\\..\\..\\A", {"A"}},
+        FoldCase{"RelativeToTheCurrentDirectory", {"FILES", "GAMES"}, "..\\NEWS", {"FILES", "NEWS"}},
+        FoldCase{"RelativeClimbStopsAtTheRoot", {"FILES"}, "..\\..\\..", {}},
+        FoldCase{"ThreeDotsIsAName", {}, "...\\A", {"...", "A"}},
+        FoldCase{"EmptyPath", {"FILES"}, "", {"FILES"}}),
+    CaseName());
+
+struct AdmitCase {
+  const char* name;
+  uint8_t attributes;
+  uint8_t search;
+  bool admitted;
+};
+void PrintTo(const AdmitCase& c, std::ostream* out) { *out << c.name; }
+
+class SearchAdmits : public testing::TestWithParam<AdmitCase> {};
+
+TEST_P(SearchAdmits, HiddenSystemAndDirectoryOnlyWhenAskedFor) {
+  EXPECT_EQ(dos::search_admits(GetParam().attributes, GetParam().search), GetParam().admitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, SearchAdmits,
+    testing::Values(
+        AdmitCase{"PlainFileByAnySearch", kAttrArchive, 0, true},
+        AdmitCase{"ReadOnlyFileByAnySearch", kAttrReadOnly | kAttrArchive, 0, true},
+        AdmitCase{"FileByADirectorySearch", kAttrArchive, kAttrDirectory, true},
+        AdmitCase{"DirectoryNotByAPlainSearch", kAttrDirectory, kAttrArchive, false},
+        AdmitCase{"DirectoryByADirectorySearch", kAttrDirectory, kAttrDirectory, true},
+        AdmitCase{"HiddenNotByADirectorySearch", kAttrHidden | kAttrArchive, kAttrDirectory, false},
+        AdmitCase{"HiddenByAHiddenSearch", kAttrHidden | kAttrArchive, kAttrHidden, true},
+        AdmitCase{"SystemNotByAHiddenSearch", kAttrSystem, kAttrHidden, false},
+        AdmitCase{"HiddenDirectoryNeedsBothBits", kAttrHidden | kAttrDirectory, kAttrDirectory, false},
+        AdmitCase{"HiddenDirectoryWithBothBits", kAttrHidden | kAttrDirectory, kAttrHidden | kAttrDirectory, true}),
+    CaseName());
+
+struct StampCase {
+  const char* name;
+  dos::LocalTime local;
+  uint16_t date, time;
+};
+void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
+
+class DosStamp : public testing::TestWithParam<StampCase> {};
+
+TEST_P(DosStamp, PacksTheWordsAndClampsTheYears) {
+  dos::DosStamp stamp = dos::dos_stamp(GetParam().local);
+  EXPECT_EQ(stamp.date, GetParam().date);
+  EXPECT_EQ(stamp.time, GetParam().time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, DosStamp,
+    testing::Values(
+        StampCase{"FirstMomentOf1980", {1980, 1, 1, 0, 0, 0}, (0 << 9) | (1 << 5) | 1, 0},
+        StampCase{"OddSecondsRoundDown", {2005, 7, 7, 12, 1, 11}, (25 << 9) | (7 << 5) | 7, (12 << 11) | (1 << 5) | 5},
+        StampCase{"LastMomentOf2107", {2107, 12, 31, 23, 59, 59}, (127 << 9) | (12 << 5) | 31,
+                  (23 << 11) | (59 << 5) | 29},
+        StampCase{"Before1980IsItsFirstMoment", {1979, 12, 31, 23, 59, 59}, (0 << 9) | (1 << 5) | 1, 0},
+        StampCase{"After2107IsItsLastMoment", {2108, 1, 1, 0, 0, 0}, (127 << 9) | (12 << 5) | 31,
+                  (23 << 11) | (59 << 5) | 29}),
+    CaseName());
+
+}  // namespace
