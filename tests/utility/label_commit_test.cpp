@@ -1,7 +1,8 @@
 // The label file under many writers at once: LABEL runs from many users
 // while the operator's sorvik rebuilds, with the real programs over a real
-// station.  Drive C: is the working directory pg/ (also sorvik's label
-// directory), drive D: the file area.
+// station.  Drive D: is the working directory pg/ (also sorvik's label
+// directory), drive E: the file area; C: is left alone, so that the Wine
+// lane can run the programs side by side.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ std::map<std::string, std::vector<std::string>> records_of(const std::string& fi
     const char* r = file.data() + at;
     EXPECT_NE(std::memchr(r, '\0', 80), nullptr) << "record " << at / 128 << ": path without its end";
     EXPECT_NE(std::memchr(r + 80, '\0', 40), nullptr) << "record " << at / 128 << ": label without its end";
-    EXPECT_EQ(r[0], 'D') << "record " << at / 128 << " is no record of the area";
+    EXPECT_EQ(r[0], 'E') << "record " << at / 128 << " is no record of the area";
     records[std::string(r)].push_back(std::string(r + 80, strnlen(r + 80, 40)));
   }
   return records;
@@ -64,11 +65,11 @@ class LabelStation : public station::TempStation {
  public:
   LabelStation() {
     set_env("TZ", "UTC");
-    set_drives("C=pg;D=files");
+    set_drives("D=pg;E=files");
     make_dir("files/AREA");
-    write_settings("US=D:\\\nPR=C:\\\nSY=2\n");
-    write_file("pg/K1ABC", crlf("D:\\AREA\\\n"));
-    write_file("pg/SORVIK.INI", crlf("C:\\\nD:\\AREA\\\nDefault\n"));
+    write_settings("US=E:\\\nPR=D:\\\nSY=2\n");
+    write_file("pg/K1ABC", crlf("E:\\AREA\\\n"));
+    write_file("pg/SORVIK.INI", crlf("D:\\\nE:\\AREA\\\nDefault\n"));
   }
   Started label(const std::string& name, const std::string& text) const {
     return start(brimlo_program(), {"k1abc", "1", "LABEL", name, text});
@@ -82,7 +83,7 @@ class LabelStation : public station::TempStation {
 TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
   LabelStation st;
   for (const char* f : {"F1.TXT", "F2.TXT", "N3.TXT"}) st.write_file(std::string("files/AREA/") + f, "x");
-  st.write_file("pg/YAPPLBL.SYS", record_bytes("D:\\AREA\\F1.TXT", "Old one") + record_bytes("D:\\AREA\\F2.TXT", "Old two"));
+  st.write_file("pg/YAPPLBL.SYS", record_bytes("E:\\AREA\\F1.TXT", "Old one") + record_bytes("E:\\AREA\\F2.TXT", "Old two"));
   const std::string keys = st.path("keys");
   ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
 
@@ -97,7 +98,7 @@ TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
   for (auto [name, text] : {std::pair{"F2.TXT", "User two"}, {"N3.TXT", "User three"}, {"LATE.TXT", "User late"}}) {
     if (std::string(name) == "LATE.TXT") st.write_file("files/AREA/LATE.TXT", "x");
     RunResult r = st.finish(st.label(name, text));
-    ASSERT_NE(r.out.find(std::string("Set file: D:\\AREA\\") + name), std::string::npos) << r.out;
+    ASSERT_NE(r.out.find(std::string("Set file: E:\\AREA\\") + name), std::string::npos) << r.out;
   }
   ASSERT_EQ(write(operator_keys, "Operator three\r", 15), 15);
   close(operator_keys);  // the end of the keys acts as F10
@@ -106,11 +107,11 @@ TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
 
   auto records = st.records();
   using Labels = std::vector<std::string>;
-  EXPECT_EQ(records["D:\\AREA\\F1.TXT"], Labels{"Old one"});
-  EXPECT_EQ(records["D:\\AREA\\F2.TXT"], Labels{pad39("User two ")});
-  EXPECT_EQ(records["D:\\AREA\\N3.TXT"], Labels{"Operator three"});
+  EXPECT_EQ(records["E:\\AREA\\F1.TXT"], Labels{"Old one"});
+  EXPECT_EQ(records["E:\\AREA\\F2.TXT"], Labels{pad39("User two ")});
+  EXPECT_EQ(records["E:\\AREA\\N3.TXT"], Labels{"Operator three"});
   // Made after the walk passed its directory, labelled before the commit.
-  EXPECT_EQ(records["D:\\AREA\\LATE.TXT"], Labels{pad39("User late ")});
+  EXPECT_EQ(records["E:\\AREA\\LATE.TXT"], Labels{pad39("User late ")});
   EXPECT_EQ(records.size(), 4u);
   EXPECT_EQ(st.read_file("pg/YAPPLBL.JNL"), "") << "the journal outlived the commit";
 }
@@ -129,7 +130,7 @@ TEST(SecondRebuild, RefusesAndNeverTouchesTheFirstOnesFile) {
 
   RunResult second = st.sorvik({});
   EXPECT_EQ(second.status, 1);
-  EXPECT_NE(second.out.find(crlf("Error: C:\\YAPPLBL.SYS is being rebuilt by another sorvik run.\n\n")),
+  EXPECT_NE(second.out.find(crlf("Error: D:\\YAPPLBL.SYS is being rebuilt by another sorvik run.\n\n")),
             std::string::npos)
       << second.out;
   EXPECT_TRUE(st.exists("pg/YAPPLBL.TMP")) << "the second run touched the first one's file";
@@ -163,7 +164,7 @@ TEST(LabelStress, EveryReportedLabelSurvivesWritersAndRebuilds) {
     }
     for (auto& [name, started] : labels) {
       RunResult r = st.finish(started);
-      std::string path = "D:\\AREA\\" + name;
+      std::string path = "E:\\AREA\\" + name;
       if (r.out.find("Set file: " + path + "\r\n") != std::string::npos) reported[path] = pad39("L" + name + " ");
     }
     for (auto& started : rebuilds) {
