@@ -111,7 +111,9 @@ TempStation::Started TempStation::start(const std::string& program, const std::v
                                         const std::string& stdin_path) const {
   static std::atomic<unsigned> next_run{0};
   Started started;
-  started.out_path = path(".stdout." + std::to_string(next_run++));
+  const std::string run_number = std::to_string(next_run++);
+  started.out_path = path(".stdout." + run_number);
+  started.err_path = path(".stderr." + run_number);
   const std::string in_path = stdin_path.empty() ? "/dev/null" : stdin_path;
 
   std::vector<std::string> env_strings;
@@ -139,6 +141,7 @@ TempStation::Started TempStation::start(const std::string& program, const std::v
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, pg().c_str());
 
   pid_t pid;
@@ -155,12 +158,16 @@ RunResult TempStation::finish(const Started& started) const {
   while (waitpid(started.pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  std::ifstream in(started.out_path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  result.out = content.str();
-  std::error_code ignored;
-  fs::remove(started.out_path, ignored);
+  auto take = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return content.str();
+  };
+  result.out = take(started.out_path);
+  result.err = take(started.err_path);
   return result;
 }
 

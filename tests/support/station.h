@@ -12,6 +12,7 @@ namespace station {
 
 struct RunResult {
   std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
   int status = -1;  // exit status, or -1 when the program did not exit normally
 };
 
@@ -54,7 +55,7 @@ class TempStation {
   // file or FIFO named (a host path), or empty.
   struct Started {
     int pid = -1;
-    std::string out_path;
+    std::string out_path, err_path;
   };
   Started start(const std::string& program, const std::vector<std::string>& args,
                 const std::string& stdin_path = "") const;
