@@ -149,6 +149,12 @@ bool link_or_copy_file(const char* from, const char* to);
 // when `to` is a directory.  On Windows the move is written through to the
 // disk before this returns.
 bool replace_file(const char* from, const char* to);
+// Opens a file for binary reading that others may replace while it stays
+// open for long (the old label file through an hour-long rebuild).  POSIX
+// opens the file itself, which a replacement leaves as it was; Windows, where
+// an open file cannot be replaced, opens a private copy that goes when it is
+// closed.  nullptr when the file cannot be opened (or copied).
+FILE* open_snapshot(const char* path);
 // Puts the directory entry of the file `path` on the disk, so that a
 // replace_file just made survives a power cut: POSIX syncs the directory that
 // holds it; on Windows replace_file already wrote the move through.  False

@@ -94,9 +94,10 @@ void write_help_box() {
 // The label file, created empty when there is none yet, open for reading
 // through the large buffer.  nullptr when it can be neither opened nor
 // created.  Only a missing file is created: one that exists but cannot be
-// read now must not be emptied by the creation.
+// read now must not be emptied by the creation.  It stays open for the
+// whole walk while LABELs replace it: a snapshot.
 FILE* open_label_file(const char* path) {
-  FILE* input = labels::open_for_reading(path);
+  FILE* input = dos::open_snapshot(path);
   if (input == nullptr) {
     uint8_t attributes = 0;
     if (dos::get_attributes(path, &attributes)) return nullptr;
@@ -104,7 +105,7 @@ FILE* open_label_file(const char* path) {
     if (created == nullptr) return nullptr;
     bool closed = std::fclose(created) == 0;
     if (!closed) return nullptr;
-    input = labels::open_for_reading(path);
+    input = dos::open_snapshot(path);
     if (input == nullptr) return nullptr;
   }
   std::setvbuf(input, g_input_buffer, _IOFBF, sizeof g_input_buffer);

@@ -444,8 +444,15 @@ bool replace_file(const char* from, const char* to) {
   DWORD existing = GetFileAttributesA(target.c_str());
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) return false;
   // Written through: the move is on the disk when the call returns, which
-  // is what sync_directory_of does on POSIX.
-  return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  // is what sync_directory_of does on POSIX.  A file that a reader has open
+  // cannot be replaced on Windows; readers hold the label file for a moment
+  // only, so the move is tried again for a while before it counts as failed.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 100) return false;
+    Sleep(10);
+  }
 }
 
 bool sync_directory_of(const char* path) {

@@ -77,6 +77,40 @@ class LabelStation : public station::TempStation {
   std::map<std::string, std::vector<std::string>> records() const { return records_of(read_file("pg/YAPPLBL.SYS")); }
 };
 
+// A sorvik that waits for its operator: its keys come from a FIFO opened
+// here first, so that the program's own open does not wait for a writer.
+// The program sees the end of its keys, which acts as F10, at finish(), or
+// when a test stops early: no rebuild is left waiting.
+class WaitingRebuild {
+ public:
+  WaitingRebuild(const station::TempStation& st, const std::vector<std::string>& args) : st_(st) {
+    const std::string fifo = st.path("keys");
+    if (mkfifo(fifo.c_str(), 0600) == 0) fd_ = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ >= 0) started_ = st.start(st.sorvik_program(), args, fifo);
+  }
+  ~WaitingRebuild() {
+    if (started_.pid > 0) finish();
+  }
+  WaitingRebuild(const WaitingRebuild&) = delete;
+  WaitingRebuild& operator=(const WaitingRebuild&) = delete;
+  bool running() const { return started_.pid > 0; }
+  bool type(const std::string& keys) const {
+    return write(fd_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  }
+  RunResult finish() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    RunResult result = st_.finish(started_);
+    started_.pid = -1;
+    return result;
+  }
+
+ private:
+  const station::TempStation& st_;
+  int fd_ = -1;
+  station::TempStation::Started started_;
+};
+
 // A rebuild that waits for its operator while users set labels: at its
 // commit it takes in every label set meanwhile, but where the operator
 // typed a label in this run, the operator's text stands.
@@ -84,15 +118,9 @@ TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
   LabelStation st;
   for (const char* f : {"F1.TXT", "F2.TXT", "N3.TXT"}) st.write_file(std::string("files/AREA/") + f, "x");
   st.write_file("pg/YAPPLBL.SYS", record_bytes("E:\\AREA\\F1.TXT", "Old one") + record_bytes("E:\\AREA\\F2.TXT", "Old two"));
-  const std::string keys = st.path("keys");
-  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
-
   // /NEW asks about N3.TXT, the one new file, and waits for keys there.
-  // Opened here first, so that the program's own open does not wait for a
-  // writer; the program sees the end of its keys once this is closed.
-  int operator_keys = open(keys.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(operator_keys, 0);
-  auto rebuild = st.start(st.sorvik_program(), {"/NEW"}, keys);
+  WaitingRebuild rebuild(st, {"/NEW"});
+  ASSERT_TRUE(rebuild.running());
   ASSERT_TRUE(wait_until([&] { return st.exists("pg/YAPPLBL.TMP"); })) << "the rebuild never started";
 
   for (auto [name, text] : {std::pair{"F2.TXT", "User two"}, {"N3.TXT", "User three"}, {"LATE.TXT", "User late"}}) {
@@ -100,9 +128,8 @@ TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
     RunResult r = st.finish(st.label(name, text));
     ASSERT_NE(r.out.find(std::string("Set file: E:\\AREA\\") + name), std::string::npos) << r.out;
   }
-  ASSERT_EQ(write(operator_keys, "Operator three\r", 15), 15);
-  close(operator_keys);  // the end of the keys acts as F10
-  RunResult done = st.finish(rebuild);
+  ASSERT_TRUE(rebuild.type("Operator three\r"));
+  RunResult done = rebuild.finish();
   ASSERT_EQ(done.status, 0) << done.out;
 
   auto records = st.records();
@@ -121,11 +148,8 @@ TEST(LabelDuringRebuild, IsTakenInAndTheOperatorsOwnEditWins) {
 TEST(SecondRebuild, RefusesAndNeverTouchesTheFirstOnesFile) {
   LabelStation st;
   for (const char* f : {"A.TXT", "B.TXT"}) st.write_file(std::string("files/AREA/") + f, "x");
-  const std::string keys = st.path("keys");
-  ASSERT_EQ(mkfifo(keys.c_str(), 0600), 0);
-  int operator_keys = open(keys.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(operator_keys, 0);
-  auto first = st.start(st.sorvik_program(), {"/NEW"}, keys);
+  WaitingRebuild first(st, {"/NEW"});
+  ASSERT_TRUE(first.running());
   ASSERT_TRUE(wait_until([&] { return st.exists("pg/YAPPLBL.TMP"); }));
 
   RunResult second = st.sorvik({});
@@ -135,8 +159,7 @@ TEST(SecondRebuild, RefusesAndNeverTouchesTheFirstOnesFile) {
       << second.out;
   EXPECT_TRUE(st.exists("pg/YAPPLBL.TMP")) << "the second run touched the first one's file";
 
-  close(operator_keys);
-  RunResult done = st.finish(first);
+  RunResult done = first.finish();
   EXPECT_EQ(done.status, 0) << done.out;
   auto records = st.records();
   EXPECT_EQ(records.size(), 2u);
