@@ -17,13 +17,24 @@ FILE* open_snapshot(const char* path) {
   char copy[MAX_PATH + 1];
   DWORD length = GetTempPathA(sizeof folder, folder);
   if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "LBL", 0, copy) == 0) return nullptr;
-  if (!CopyFileA(host.c_str(), copy, FALSE)) {
-    DeleteFileA(copy);
-    return nullptr;
+  // Copied by hand rather than by CopyFile: every read must succeed, so that
+  // a file that cannot be read never passes for an empty one.
+  HANDLE source = CreateFileA(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE handle = CreateFileA(copy, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  bool copied = source != INVALID_HANDLE_VALUE && handle != INVALID_HANDLE_VALUE;
+  static char buffer[1 << 16];
+  for (DWORD got = 0; copied;) {
+    copied = ReadFile(source, buffer, sizeof buffer, &got, nullptr) != 0;
+    if (!copied || got == 0) break;
+    DWORD put = 0;
+    copied = WriteFile(handle, buffer, got, &put, nullptr) != 0 && put == got;
   }
-  HANDLE handle = CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  copied = copied && SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == 0;
+  if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+  if (!copied) {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);  // deletes the copy
     DeleteFileA(copy);
     return nullptr;
   }
