@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "labels/label_file.h"
 #include "labels/label_journal.h"
@@ -13,6 +14,7 @@
 #include "platform/file_lock.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
+#include "utility/information_options.h"
 #include "utility/label_commit.h"
 #include "utility/label_merge.h"
 #include "utility/sorvik_config.h"
@@ -157,8 +159,9 @@ void write_summary(const MergeCounts& counts) {
 }
 
 struct ConsoleSession {
-  ConsoleSession() { console::open_console(); }
+  ConsoleSession() : refusal(console::open_console()) {}
   ~ConsoleSession() { console::close_console(); }
+  std::string refusal;  // why the terminal cannot show the screen; "" when it can
 };
 
 constexpr int kFailed = 1;
@@ -307,7 +310,7 @@ int run(int argc, char** argv) {
   } else if (!dos::sync_directory_of(label_path)) {
     // In place, but not known to be on the disk: a power cut could still
     // bring the old file back.
-    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", label_path);
+    console::std_printf("Error: Unable to put %s on the disk\n", label_path);
     exit_status = kFailed;
   } else {
     labels::empty_journal(files.journal);  // what it held is in the new file
@@ -324,7 +327,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int run_sorvik(int argc, char** argv) {
+  if (answer_information_option(argc, argv, stdout)) return 0;
   ConsoleSession session;
+  if (!session.refusal.empty()) {
+    std::fprintf(stderr, "sorvik: %s\n", session.refusal.c_str());
+    return kFailed;
+  }
   return run(argc, argv);
 }
 

@@ -91,6 +91,8 @@ struct BrimloCase {
 };
 
 class BrimloFaults : public ::testing::TestWithParam<BrimloCase> {};
+// The case's name in test listings, not its bytes.
+void PrintTo(const BrimloCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   const BrimloCase& c = GetParam();
@@ -186,6 +188,7 @@ struct SorvikCase {
 };
 
 class SorvikFaults : public ::testing::TestWithParam<SorvikCase> {};
+void PrintTo(const SorvikCase& c, std::ostream* os) { *os << c.what; }
 
 // Every failure of the rebuild leaves the label file as it was; the run
 // that reports success has replaced it whole.
@@ -215,7 +218,7 @@ TEST(SorvikFaultsAfterTheMove, AnUnsyncedDirectoryIsReported) {
   RunResult r = st.run_with("sync:PG", SORVIK_EXE, {});
   ASSERT_NE(st.fired.find("fired sync pg"), std::string::npos) << st.fired;
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(crlf("Error: Unable to move YAPPLBL.TMP to D:\\YAPPLBL.SYS\n")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(crlf("Error: Unable to put D:\\YAPPLBL.SYS on the disk\n")), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("All done."), std::string::npos);
   EXPECT_EQ(st.labels(), kNewLabels);
 }
@@ -287,6 +290,7 @@ struct SweepCase {
 };
 
 class RandomFaults : public ::testing::TestWithParam<SweepCase> {};
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.what; }
 
 // Each run fails the file calls of kFiuPoints at random.  Whatever
 // fails: the program ends by itself with one of its statuses, the label
@@ -338,7 +342,10 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
         ASSERT_TRUE(after == kOldLabels) << "a failed LABEL changed the file";
       }
     } else if (c.sorvik && r.status != 0) {
-      ASSERT_TRUE(after == kOldLabels) << "a failed rebuild changed the label file";
+      // Only the directory's sync can fail after the move: the new file is
+      // then in place, and the run says that it may not be on the disk.
+      bool moved = r.out.find("on the disk") != std::string::npos;
+      ASSERT_TRUE(after == (moved ? new_labels : kOldLabels)) << "a failed rebuild changed the label file";
     } else if (c.sorvik) {
       // A directory whose own look-up fails reads as missing and yields no
       // entries, so a rebuild that succeeds may lack the records below it;
