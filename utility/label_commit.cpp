@@ -35,11 +35,12 @@ bool take_in_journal(FILE* output, const char* journal_path, const std::set<std:
       std::memcpy(record.stamp, set.stamp, sizeof record.stamp);
       hit->second.second = true;
       ++counts.changed;
-      if (std::fseek(output, at, SEEK_SET) != 0 || std::fwrite(&record, sizeof record, 1, output) != 1) return false;
+      // Switching between reading and writing needs a seek in between.
+      if (std::fseek(output, at, SEEK_SET) != 0 || std::fwrite(&record, sizeof record, 1, output) != 1 ||
+          std::fseek(output, 0, SEEK_CUR) != 0)
+        return false;
     }
     at += labels::kRecordSize;
-    // Switching between reading and writing needs a seek in between.
-    if (std::fseek(output, at, SEEK_SET) != 0) return false;
   }
   if (std::ferror(output) || std::fseek(output, 0, SEEK_END) != 0) return false;
   for (const auto& [key, entry] : latest) {

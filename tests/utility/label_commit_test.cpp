@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "tests/support/station.h"
+#include "utility/label_commit.h"
 
 namespace {
 
@@ -76,6 +80,46 @@ class LabelStation : public station::TempStation {
   }
   std::map<std::string, std::vector<std::string>> records() const { return records_of(read_file("pg/YAPPLBL.SYS")); }
 };
+
+// The commit's merge on its own: per path (letter case aside) the latest
+// journal record wins, replaces label and stamp of every copy in the new
+// file and keeps the walk's path and reserved bytes; a path the new file
+// lacks is appended; a path the operator set keeps the operator's text.
+TEST(TakeInJournal, LatestLabelPerPathReplacesEveryCopyOrIsAppended) {
+  namespace fs = std::filesystem;
+  const fs::path previous = fs::current_path();
+  std::string dir = (fs::temp_directory_path() / "commit.XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  fs::current_path(dir);
+  dos::init_platform();
+
+  auto with_reserved = [](std::string bytes, const std::string& reserved) { return bytes.replace(124, 4, reserved); };
+  const std::string walked = with_reserved(record_bytes("E:\\A", "walk a"), "KEEP") + record_bytes("E:\\B", "walk b") +
+                             with_reserved(record_bytes("e:\\a", "walk a again"), "TWO!") +
+                             record_bytes("E:\\OP", "operator");
+  {
+    std::ofstream journal("YAPPLBL.JNL", std::ios::binary);
+    journal << record_bytes("E:\\A", "first") << record_bytes("E:\\NEW", "added") << record_bytes("E:\\A", "latest")
+            << record_bytes("E:\\OP", "user");
+  }
+  FILE* output = std::tmpfile();
+  ASSERT_NE(output, nullptr);
+  std::fwrite(walked.data(), 1, walked.size(), output);
+  sorvik::MergeCounts counts;
+  EXPECT_TRUE(sorvik::take_in_journal(output, "YAPPLBL.JNL", {"E:\\OP"}, counts));
+  std::string after(5 * 128, '\0');
+  std::rewind(output);
+  after.resize(std::fread(after.data(), 1, after.size(), output));
+  std::fclose(output);
+  fs::current_path(previous);
+  fs::remove_all(dir);
+
+  EXPECT_EQ(after, with_reserved(record_bytes("E:\\A", "latest"), "KEEP") + record_bytes("E:\\B", "walk b") +
+                       with_reserved(record_bytes("e:\\a", "latest"), "TWO!") + record_bytes("E:\\OP", "operator") +
+                       record_bytes("E:\\NEW", "added"));
+  EXPECT_EQ(counts.changed, 2);
+  EXPECT_EQ(counts.added, 1);
+}
 
 // A sorvik that waits for its operator: its keys come from a FIFO opened
 // here first, so that the program's own open does not wait for a writer.
