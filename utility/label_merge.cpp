@@ -192,6 +192,14 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
 
 MergeStatus walk_root(MergeRun& run, const char* root) {
   run.entered.clear();
+  // A configured directory is always inside the walk, also when it could not
+  // be told apart before the walk began.
+  dos::DirectoryIdentity identity;
+  if (dos::identify_directory(root, identity)) {
+    bool known = false;
+    for (const dos::DirectoryIdentity& other : run.roots) known = known || other.same_directory(identity);
+    if (!known) run.roots.push_back(identity);
+  }
   return walk_directory(run, root, "*.*");
 }
 
