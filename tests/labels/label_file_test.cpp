@@ -324,6 +324,25 @@ TEST_F(LabelFile, SetLabelJournalsOnlyDuringARebuild) {
   EXPECT_EQ(journal(), "");
 }
 
+// What another program wrote while this one waited for the lock counts: a
+// listing this process took before (here: the file not there yet) must not
+// make the label file look missing and be started anew.
+TEST_F(LabelFile, SetLabelSeesWhatTheWriterBeforeItLeft) {
+  uint8_t attributes = 0;
+  ASSERT_FALSE(dos::get_attributes(labels::kLabelFileName, &attributes));
+  LabelRecord stored;
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "first", stored), labels::SetLabelResult::Stored);
+  write(record("D:\\OTHER", "by another program", 0) + contents());  // replaced behind this process's back
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\B", "second", stored), labels::SetLabelResult::Stored);
+  EXPECT_EQ(contents().size(), 3u * 128);
+  fs::remove(dir_ / labels::kLabelFileName);
+  ASSERT_FALSE(dos::get_attributes(labels::kLabelFileName, &attributes));
+  write(record("D:\\OTHER", "made meanwhile", 0));
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\B", "third", stored), labels::SetLabelResult::Stored);
+  EXPECT_EQ(label_bytes::path_of(contents(), 0), "D:\\OTHER");
+  EXPECT_EQ(contents().size(), 2u * 128);
+}
+
 TEST(BesideLabelFile, NamesTheFileInTheLabelDirectory) {
   struct Case {
     const char* label_path;

@@ -223,8 +223,9 @@ TEST(LabelStress, EveryReportedLabelSurvivesWritersAndRebuilds) {
   for (int k = 0; k < rounds; ++k) {
     std::vector<std::pair<std::string, station::TempStation::Started>> labels;
     std::vector<station::TempStation::Started> rebuilds;
-    // Two rebuilds at once in every other round, one in the others.
-    for (int s = 0; s < 1 + k % 2; ++s) rebuilds.push_back(st.start(st.sorvik_program(), {}));
+    // The first round's writers race to create the label file; then two
+    // rebuilds at once in every other round, one in the others.
+    for (int s = 0; k > 0 && s < 1 + k % 2; ++s) rebuilds.push_back(st.start(st.sorvik_program(), {}));
     for (int u = 0; u < users; ++u) {
       std::string name = "U" + std::to_string(u) + "K" + std::to_string(k);
       labels.emplace_back(name, st.label(name, "L" + name));
