@@ -17,6 +17,7 @@
 #include "utility/information_options.h"
 #include "utility/label_commit.h"
 #include "utility/label_merge.h"
+#include "utility/old_path_filter.h"
 #include "utility/sorvik_config.h"
 
 namespace sorvik {
@@ -25,7 +26,6 @@ namespace {
 
 constexpr const char* kNewFileName = "YAPPLBL.TMP";
 constexpr const char* kOldFileName = "YAPPLBL.OLD";
-constexpr const char* kFilePattern = "*.*";
 // The label directory (at most 80 characters) and a file name.
 constexpr size_t kLabelPathSize = kLabelDirectoryMax + 16;
 
@@ -59,6 +59,9 @@ constexpr int kDisplayLeft = 4, kDisplayTop = 4, kDisplayRight = 77, kDisplayBot
 // The old label file is read through a 16 KB buffer, as the merge's speed
 // depends on sequential reads.
 char g_input_buffer[labels::kSorvikReadBuffer];
+// The new file is written in large pieces: one write per 512 records
+// rather than per 32.
+char g_output_buffer[512 * labels::kRecordSize];
 
 // One line of a box: corner, width times the bar, corner.
 void box_line(char* out, char left, char bar, char right, int width) {
@@ -254,6 +257,7 @@ int run(int argc, char** argv) {
     console::std_printf("Error: Unable to open %s\n", kNewFileName);
     return kFailed;
   }
+  std::setvbuf(output, g_output_buffer, _IOFBF, sizeof g_output_buffer);
 
   MergeRun merge;
   merge.input = input;
@@ -270,10 +274,12 @@ int run(int argc, char** argv) {
     dos::DirectoryIdentity root;
     if (dos::identify_directory(directory.c_str(), root)) merge.roots.push_back(root);
   }
-  MergeStatus status = MergeStatus::Ok;
+  OldPathFilter old_paths;
+  merge.filter = &old_paths;
+  MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
   for (const std::string& directory : config.directories) {
-    status = walk_root(merge, directory.c_str());
     if (status != MergeStatus::Ok) break;
+    status = walk_root(merge, directory.c_str());
   }
   std::fclose(input);
   for (bool carried : merge.carried) merge.counts.dropped += carried ? 0 : 1;

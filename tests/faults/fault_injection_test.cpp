@@ -107,6 +107,10 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   EXPECT_NE(r.out.find(c.also), std::string::npos) << "output:\n" << r.out;
   EXPECT_EQ(st.labels(), kOldLabels);
   EXPECT_FALSE(st.exists("pg/YAPPLBL.NEW")) << "a failed LABEL left its new file behind";
+  // A run that failed keeps the user where they were, and leaves nothing
+  // of its own behind.
+  EXPECT_EQ(st.read_file("pg/K1ABC"), crlf("C:\\\n"));
+  EXPECT_FALSE(st.exists("pg/K1ABC.$$$"));
 }
 
 const std::string kNoFiles = crlf("No files\n") + spaced_prompt("C:\\");
@@ -153,13 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"label_move_fails", {"LABEL", "README.TXT", "Text"}, "rename:YAPPLBL.NEW", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC:2", 0,
+        // The state file's new text goes to K1ABC.$$$ beside it first.
+        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC", 0,
+        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC:2", 0,
+        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC", 0,
+        BrimloCase{"cd_state_sync_fails", {"CD", "GAMES"}, "sync:K1ABC.$$$", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"cd_state_move_fails", {"CD", "GAMES"}, "rename:K1ABC.$$$", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")}),
     case_name);
 
@@ -196,7 +205,7 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   const SorvikCase& c = GetParam();
   FaultStation st;
   st.write_file("pg/YAPPLBL.OLD", record("C:\\OLDER", "From the run before", 1));
-  RunResult r = st.run_with(c.fault, SORVIK_EXE, {});
+  RunResult r = st.run_with(c.fault, SORVIK_DYNAMIC_EXE, {});
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
   EXPECT_EQ(r.status, c.status) << r.out;
@@ -215,7 +224,7 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
 // place but not known to be on the disk, and the run says so.
 TEST(SorvikFaultsAfterTheMove, AnUnsyncedDirectoryIsReported) {
   FaultStation st;
-  RunResult r = st.run_with("sync:PG", SORVIK_EXE, {});
+  RunResult r = st.run_with("sync:PG", SORVIK_DYNAMIC_EXE, {});
   ASSERT_NE(st.fired.find("fired sync pg"), std::string::npos) << st.fired;
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(crlf("Error: Unable to put D:\\YAPPLBL.SYS on the disk\n")), std::string::npos) << r.out;
@@ -262,7 +271,7 @@ TEST(SorvikUnreadableDirectory, WithoutDescriptionsBelowItIsPassedOver) {
   FaultStation st;
   const std::string labels = record("C:\\README.TXT", "Read me first", kRecent) + record("C:\\GAMES", "Games", kRecent);
   st.write_file("pg/YAPPLBL.SYS", labels);
-  RunResult r = st.run_with("open:GAMES", SORVIK_EXE, {});
+  RunResult r = st.run_with("open:GAMES", SORVIK_DYNAMIC_EXE, {});
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect";
   EXPECT_EQ(r.status, 0) << r.out;
@@ -313,7 +322,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
     }
     std::string new_labels = kOldLabels;
     if (c.sorvik) {
-      args.push_back(SORVIK_EXE);
+      args.push_back(SORVIK_DYNAMIC_EXE);
       new_labels = kNewLabels;
     } else {
       args.push_back(BRIMLO_EXE);
