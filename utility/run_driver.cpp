@@ -227,6 +227,18 @@ int run(int argc, char** argv) {
       console::std_printf("Error: Unable to open %s\n", label_path);
     return kFailed;
   }
+  // YAPPLBL.TMP lies in the current directory: when that is known not to be
+  // the label directory (whose lock this run holds already), a rebuild of
+  // another label directory run from here would share it, so it is guarded
+  // there as well.
+  dos::FileLock own_new_file;
+  dos::DirectoryIdentity label_home, here;
+  bool elsewhere = dos::identify_directory(config.label_directory, label_home) &&
+                   dos::identify_directory(".", here) && !label_home.same_directory(here);
+  if (elsewhere && !own_new_file.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
+    console::std_printf("Error: %s is in use by another sorvik run.\n\n", kNewFileName);
+    return kFailed;
+  }
 
   // The old file is read as it stands at one moment, under the Writer slot:
   // from then on every LABEL goes to the journal as well, which starts empty.

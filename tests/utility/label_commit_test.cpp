@@ -209,6 +209,32 @@ TEST(SecondRebuild, RefusesAndNeverTouchesTheFirstOnesFile) {
   EXPECT_EQ(records.size(), 2u);
 }
 
+// Run from a directory that is not its label directory, a rebuild guards its
+// YAPPLBL.TMP there too: another rebuild started from the same place for
+// another label directory refuses rather than share the file.
+TEST(SecondRebuild, FromTheSameDirectoryForAnotherLabelDirectoryRefuses) {
+  LabelStation st;
+  st.set_drives("D=.;E=files");
+  st.make_dir("LA");
+  st.make_dir("LB");
+  st.write_file("files/AREA/A.TXT", "x");
+  st.write_file("pg/SORVIK.INI", crlf("D:\\LA\\\nE:\\AREA\\\nDefault\n"));
+  WaitingRebuild first(st, {"/NEW"});
+  ASSERT_TRUE(first.running());
+  ASSERT_TRUE(wait_until([&] { return st.exists("pg/YAPPLBL.TMP"); }));
+
+  st.write_file("pg/SORVIK.INI", crlf("D:\\LB\\\nE:\\AREA\\\nDefault\n"));
+  RunResult second = st.sorvik({});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.out.find(crlf("Error: YAPPLBL.TMP is in use by another sorvik run.\n\n")), std::string::npos)
+      << second.out;
+  EXPECT_FALSE(st.exists("LB/YAPPLBL.SYS"));
+
+  RunResult done = first.finish();
+  EXPECT_EQ(done.status, 0) << done.out;
+  EXPECT_EQ(records_of(st.read_file("LA/YAPPLBL.SYS")).size(), 1u);
+}
+
 // Many users label at once while rebuilds run: every label reported set is
 // in the file exactly once, and the file is whole throughout.
 TEST(LabelStress, EveryReportedLabelSurvivesWritersAndRebuilds) {
