@@ -214,7 +214,7 @@ TEST(SecondRebuild, RefusesAndNeverTouchesTheFirstOnesFile) {
 // another label directory refuses rather than share the file.
 TEST(SecondRebuild, FromTheSameDirectoryForAnotherLabelDirectoryRefuses) {
   LabelStation st;
-  st.set_drives("D=.;E=files");
+  st.set_drives("D=" + st.path() + ";E=files");  // absolute: the Wine lane runs it side by side
   st.make_dir("LA");
   st.make_dir("LB");
   st.write_file("files/AREA/A.TXT", "x");
