@@ -19,11 +19,13 @@ static_assert(kReadSize % labels::kRecordSize == 0);
 // than into one a few bytes off.
 alignas(4096) unsigned char g_block[kReadSize];
 
-// Each path sets kProbes bits within one 512-bit block, so that learning a
-// record touches one cache line.
-constexpr int kProbes = 8;
-constexpr size_t kBlockWords = 8;
-constexpr uint64_t kBlockBits = kBlockWords * 64;
+// Four 16-bit fingerprints fill a bucket; a table filled to about 92 %
+// almost never has to give up on a path (cuckoo tables of four slots a
+// bucket fill to about 95 % before they fail).
+constexpr int kSlots = 4;
+constexpr double kLoad = 0.92;
+// Moves aside before a path counts as finding no place.
+constexpr int kMaxKicks = 500;
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHigh = 0x8080808080808080ULL;
@@ -74,35 +76,101 @@ static_assert(labels::kPathSize % 8 == 0);
 
 }  // namespace
 
-const uint64_t* OldPathFilter::block_of(uint64_t hash) const {
-  return &words_[((hash >> 32) * block_count_ >> 32) * kBlockWords];
+namespace {
+
+// A fingerprint is never 0, which marks a free slot.
+uint16_t fingerprint_of(uint64_t hash) {
+  uint16_t fingerprint = static_cast<uint16_t>(hash);
+  return fingerprint != 0 ? fingerprint : 1;
+}
+
+// The slots of the bucket that hold the fingerprint, one bit (the lowest of
+// its slot) each.
+uint64_t matching_slots(uint64_t bucket, uint16_t fingerprint) {
+  uint64_t diff = bucket ^ (fingerprint * 0x0001000100010001ULL);
+  constexpr uint64_t kLow = 0x0001000100010001ULL, kTop = 0x8000800080008000ULL;
+  // The exact zero-lane test: no borrow crosses from one lane to the next.
+  uint64_t zero = ~(((diff & ~kTop) + ~kTop) | diff) & kTop;
+  return (zero >> 15) & kLow;
+}
+
+uint16_t slot(uint64_t bucket, int i) { return static_cast<uint16_t>(bucket >> (16 * i)); }
+
+uint64_t with_slot(uint64_t bucket, int i, uint16_t fingerprint) {
+  const uint64_t lane = uint64_t{0xFFFF} << (16 * i);
+  return (bucket & ~lane) | (uint64_t{fingerprint} << (16 * i));
+}
+
+}  // namespace
+
+// 32 bits of the hash scaled to the table; the fingerprint takes the lowest
+// 16, so the two are independent.
+uint64_t OldPathFilter::first_bucket(uint64_t hash) const {
+  return ((hash >> 32) * buckets_.size()) >> 32;
+}
+
+// Either bucket of a fingerprint leads to the other by the same sum taken
+// backwards, (h(f) - bucket) mod size, so a fingerprint moved aside finds
+// its other place without the path it came from.
+uint64_t OldPathFilter::other_bucket(uint64_t bucket, uint16_t fingerprint) const {
+  const uint64_t size = buckets_.size();
+  const uint64_t offset = ((uint64_t{fingerprint} * 0x9E3779B97F4A7C15ULL >> 32) * size) >> 32;
+  const uint64_t sum = offset + size - bucket;  // in 1 .. 2 size - 1
+  return sum >= size ? sum - size : sum;
+}
+
+bool OldPathFilter::holds(uint64_t hash) const {
+  const uint16_t fingerprint = fingerprint_of(hash);
+  const uint64_t first = first_bucket(hash);
+  return matching_slots(buckets_[first], fingerprint) != 0 ||
+         matching_slots(buckets_[other_bucket(first, fingerprint)], fingerprint) != 0;
 }
 
 void OldPathFilter::add(uint64_t hash) {
-  if (block_count_ == 0) return;  // records the file gained after its length was taken
-  uint64_t* block = const_cast<uint64_t*>(block_of(hash));
-  uint64_t bits = hash * 0x9E3779B97F4A7C15ULL;
-  for (int i = 0; i < kProbes; ++i, bits >>= 9) block[(bits >> 6) & 7] |= uint64_t{1} << (bits & 63);
+  // Records the file gained after its length was taken find no table; a
+  // path stored twice is held once, so that copies cannot fill its buckets.
+  if (buckets_.empty() || overflowed_ || holds(hash)) return;
+  uint16_t fingerprint = fingerprint_of(hash);
+  uint64_t bucket = first_bucket(hash);
+  for (int kick = 0; kick <= kMaxKicks; ++kick) {
+    for (uint64_t at : {bucket, other_bucket(bucket, fingerprint)}) {
+      uint64_t free = matching_slots(buckets_[at], 0);
+      if (free != 0) {
+        buckets_[at] = with_slot(buckets_[at], std::countr_zero(free) / 16, fingerprint);
+        return;
+      }
+    }
+    // Both full: one fingerprint of the first moves to its other bucket.
+    kick_state_ ^= kick_state_ << 13;
+    kick_state_ ^= kick_state_ >> 17;
+    kick_state_ ^= kick_state_ << 5;
+    const int victim = static_cast<int>(kick_state_ % kSlots);
+    const uint16_t moved = slot(buckets_[bucket], victim);
+    buckets_[bucket] = with_slot(buckets_[bucket], victim, fingerprint);
+    fingerprint = moved;
+    bucket = other_bucket(bucket, fingerprint);
+  }
+  // The fingerprint in hand has no place; rather than lose it, the table
+  // stops answering "not there".
+  overflowed_ = true;
 }
 
 bool OldPathFilter::may_hold(const char* path) const {
-  if (block_count_ == 0) return false;
+  if (buckets_.empty()) return false;
+  if (overflowed_) return true;
   char field[labels::kPathSize] = {};
   size_t length = strnlen(path, labels::kPathSize);
   if (length >= labels::kPathSize) return false;
   std::memcpy(field, path, length);
   uint64_t hash = 0;
   if (!hash_path_field(field, hash)) return false;
-  const uint64_t* block = block_of(hash);
-  uint64_t bits = hash * 0x9E3779B97F4A7C15ULL;
-  for (int i = 0; i < kProbes; ++i, bits >>= 9)
-    if (!(block[(bits >> 6) & 7] & (uint64_t{1} << (bits & 63)))) return false;
-  return true;
+  return holds(hash);
 }
 
-bool OldPathFilter::learn(FILE* input, size_t bits) {
-  words_.clear();
-  block_count_ = 0;
+bool OldPathFilter::learn(FILE* input, size_t buckets) {
+  buckets_.clear();
+  overflowed_ = false;
+  kick_state_ = 1;
   whole_end_ = 0;
   if (std::fseek(input, 0, SEEK_END) != 0) return false;
   long length = std::ftell(input);
@@ -110,12 +178,9 @@ bool OldPathFilter::learn(FILE* input, size_t bits) {
   uint64_t records = static_cast<uint64_t>(length) / labels::kRecordSize;
   whole_end_ = records * labels::kRecordSize;
 
-  if (bits == 0) bits = static_cast<size_t>(records * kBitsPerRecord);
-  if (records > 0) {
-    // Blocks are chosen by scaling 32 bits of the hash.
-    block_count_ = std::min<uint64_t>(std::max<uint64_t>(1, (bits + kBlockBits - 1) / kBlockBits), uint64_t{1} << 32);
-    words_.assign(static_cast<size_t>(block_count_ * kBlockWords), 0);
-  }
+  if (buckets == 0) buckets = static_cast<size_t>(static_cast<double>(records) / (kSlots * kLoad)) + 1;
+  // Buckets are chosen by scaling 32 bits of the hash.
+  if (records > 0) buckets_.assign(std::min<size_t>(buckets, size_t{1} << 32), 0);
 
   // A pass cut short by a read error is made once more from the start, as
   // the lookup's return to the start has always got over one failed read.
@@ -130,8 +195,8 @@ bool OldPathFilter::learn(FILE* input, size_t bits) {
 }
 
 bool OldPathFilter::read_paths(FILE* input) {
-  // Hashes of a batch of records come first and their blocks are fetched
-  // ahead, so that the cache misses of the filter overlap.
+  // Hashes of a batch of records come first and their buckets are fetched
+  // ahead, so that the cache misses of the table overlap.
   constexpr size_t kBatch = 32;
   uint64_t hashes[kBatch];
   for (;;) {
@@ -142,7 +207,11 @@ bool OldPathFilter::read_paths(FILE* input) {
       for (size_t r = first; r < records && r < first + kBatch; ++r) {
         uint64_t hash = 0;
         if (!hash_path_field(reinterpret_cast<const char*>(g_block + r * labels::kRecordSize), hash)) continue;
-        if (block_count_ != 0) __builtin_prefetch(block_of(hash), 1);
+        if (!buckets_.empty()) {
+          const uint64_t home = first_bucket(hash);
+          __builtin_prefetch(&buckets_[home], 1);
+          __builtin_prefetch(&buckets_[other_bucket(home, fingerprint_of(hash))], 1);
+        }
         hashes[count++] = hash;
       }
       for (size_t i = 0; i < count; ++i) add(hashes[i]);

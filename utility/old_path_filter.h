@@ -5,6 +5,14 @@
 // paths, folded as the lookup compares them (a to z in either case), answers
 // "certainly not there" at once; "perhaps" still goes to the exact lookup,
 // so a false answer costs time, never a wrong record.
+//
+// Each false "perhaps" costs a read of the whole old file, as much as the
+// learning pass itself, so the filter spends its memory where it buys the
+// fewest of them: a table of 16-bit fingerprints, four to a 64-bit bucket,
+// each path in one of two buckets (moving others aside to make room, as a
+// cuckoo does), about one false "perhaps" in 8,000 absent paths at 17.4
+// bits per record.  A Bloom filter of the same size answered falsely about
+// one time in 400 to 1,000.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +24,12 @@ namespace sorvik {
 
 class OldPathFilter {
  public:
-  // Bits per record of the old file: two bytes of memory per record, about
-  // one false "perhaps" in a thousand lookups of absent paths.
-  static constexpr size_t kBitsPerRecord = 16;
-
   // Reads the label file from its start to its end in large blocks and
-  // leaves it at its start.  bits 0 sizes the filter for the records found;
-  // tests pass a tiny size to have every lookup confirmed.  False on a read
-  // error (the stream's error indicator is then set).
-  bool learn(FILE* input, size_t bits = 0);
+  // leaves it at its start.  buckets 0 sizes the table for the records
+  // found; tests pass a tiny size, which overflows and so has every lookup
+  // confirmed.  False on a read error (the stream's error indicator is then
+  // set).
+  bool learn(FILE* input, size_t buckets = 0);
 
   // False only when no record of the old file has this path.
   bool may_hold(const char* path) const;
@@ -33,11 +38,16 @@ class OldPathFilter {
   uint64_t whole_records_end() const { return whole_end_; }
 
  private:
-  std::vector<uint64_t> words_;  // blocks of kBlockWords words
-  uint64_t block_count_ = 0;
+  std::vector<uint64_t> buckets_;  // four fingerprints each, 0 for a free slot
   uint64_t whole_end_ = 0;
+  // A path found no place: the table no longer tells absent paths from
+  // present ones, and every lookup is answered "perhaps".
+  bool overflowed_ = false;
+  uint32_t kick_state_ = 1;  // chooses which fingerprint moves aside
 
-  const uint64_t* block_of(uint64_t hash) const;
+  uint64_t first_bucket(uint64_t hash) const;
+  uint64_t other_bucket(uint64_t bucket, uint16_t fingerprint) const;
+  bool holds(uint64_t hash) const;
   void add(uint64_t hash);
   bool read_paths(FILE* input);
 };
