@@ -19,11 +19,11 @@ static_assert(kReadSize % labels::kRecordSize == 0);
 // than into one a few bytes off.
 alignas(4096) unsigned char g_block[kReadSize];
 
-// Four 16-bit fingerprints fill a bucket; a table filled to about 92 %
-// almost never has to give up on a path (cuckoo tables of four slots a
-// bucket fill to about 95 % before they fail).
+// Four 16-bit fingerprints fill a bucket; a table filled to 90 % almost
+// never has to give up on a path (cuckoo tables of four slots a bucket fill
+// to about 95 % before they fail), and moves few fingerprints aside.
 constexpr int kSlots = 4;
-constexpr double kLoad = 0.92;
+constexpr double kLoad = 0.90;
 // Moves aside before a path counts as finding no place.
 constexpr int kMaxKicks = 500;
 
@@ -94,6 +94,10 @@ uint64_t matching_slots(uint64_t bucket, uint16_t fingerprint) {
   return (zero >> 15) & kLow;
 }
 
+// How many slots matching_slots found: the sum of its four lane bits,
+// gathered into the top lane by one multiplication.
+uint64_t free_slots(uint64_t matches) { return (matches * 0x0001000100010001ULL) >> 48; }
+
 uint16_t slot(uint64_t bucket, int i) { return static_cast<uint16_t>(bucket >> (16 * i)); }
 
 uint64_t with_slot(uint64_t bucket, int i, uint16_t fingerprint) {
@@ -127,20 +131,26 @@ bool OldPathFilter::holds(uint64_t hash) const {
 }
 
 void OldPathFilter::add(uint64_t hash) {
-  // Records the file gained after its length was taken find no table; a
-  // path stored twice is held once, so that copies cannot fill its buckets.
-  if (buckets_.empty() || overflowed_ || holds(hash)) return;
+  // Records the file gained after its length was taken find no table.
+  if (buckets_.empty() || overflowed_) return;
   uint16_t fingerprint = fingerprint_of(hash);
   uint64_t bucket = first_bucket(hash);
-  for (int kick = 0; kick <= kMaxKicks; ++kick) {
-    for (uint64_t at : {bucket, other_bucket(bucket, fingerprint)}) {
-      uint64_t free = matching_slots(buckets_[at], 0);
-      if (free != 0) {
-        buckets_[at] = with_slot(buckets_[at], std::countr_zero(free) / 16, fingerprint);
-        return;
-      }
-    }
-    // Both full: one fingerprint of the first moves to its other bucket.
+  const uint64_t other = other_bucket(bucket, fingerprint);
+  // A path stored twice is held once, so that copies cannot fill its
+  // buckets.
+  if (matching_slots(buckets_[bucket], fingerprint) != 0 || matching_slots(buckets_[other], fingerprint) != 0) return;
+  // The emptier bucket takes it: tables filled so have far fewer
+  // fingerprints to move aside later, each a cache miss.
+  const uint64_t free_first = matching_slots(buckets_[bucket], 0);
+  const uint64_t free_other = matching_slots(buckets_[other], 0);
+  if (free_first != 0 || free_other != 0) {
+    const bool first = free_slots(free_first) >= free_slots(free_other);
+    const uint64_t at = first ? bucket : other;
+    buckets_[at] = with_slot(buckets_[at], std::countr_zero(first ? free_first : free_other) / 16, fingerprint);
+    return;
+  }
+  for (int kick = 0; kick < kMaxKicks; ++kick) {
+    // Both full: one fingerprint of this bucket moves to its other bucket.
     kick_state_ ^= kick_state_ << 13;
     kick_state_ ^= kick_state_ >> 17;
     kick_state_ ^= kick_state_ << 5;
@@ -149,6 +159,11 @@ void OldPathFilter::add(uint64_t hash) {
     buckets_[bucket] = with_slot(buckets_[bucket], victim, fingerprint);
     fingerprint = moved;
     bucket = other_bucket(bucket, fingerprint);
+    const uint64_t free = matching_slots(buckets_[bucket], 0);
+    if (free != 0) {
+      buckets_[bucket] = with_slot(buckets_[bucket], std::countr_zero(free) / 16, fingerprint);
+      return;
+    }
   }
   // The fingerprint in hand has no place; rather than lose it, the table
   // stops answering "not there".

@@ -10,7 +10,7 @@
 // learning pass itself, so the filter spends its memory where it buys the
 // fewest of them: a table of 16-bit fingerprints, four to a 64-bit bucket,
 // each path in one of two buckets (moving others aside to make room, as a
-// cuckoo does), about one false "perhaps" in 8,000 absent paths at 17.4
+// cuckoo does), about one false "perhaps" in 8,000 absent paths at 17.8
 // bits per record.  A Bloom filter of the same size answered falsely about
 // one time in 400 to 1,000.
 #pragma once
