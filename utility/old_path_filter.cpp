@@ -1,8 +1,12 @@
 #include "utility/old_path_filter.h"
 
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "labels/label_file.h"
 #include "platform/ascii.h"
@@ -19,11 +23,11 @@ static_assert(kReadSize % labels::kRecordSize == 0);
 // than into one a few bytes off.
 alignas(4096) unsigned char g_block[kReadSize];
 
-// Four 16-bit fingerprints fill a bucket; a table filled to 90 % almost
+// Four 16-bit fingerprints fill a bucket; a table filled to 92 % almost
 // never has to give up on a path (cuckoo tables of four slots a bucket fill
 // to about 95 % before they fail), and moves few fingerprints aside.
 constexpr int kSlots = 4;
-constexpr double kLoad = 0.90;
+constexpr double kLoad = 0.92;
 // Moves aside before a path counts as finding no place.
 constexpr int kMaxKicks = 500;
 
@@ -209,30 +213,104 @@ bool OldPathFilter::learn(FILE* input, size_t buckets) {
   return false;
 }
 
-bool OldPathFilter::read_paths(FILE* input) {
-  // Hashes of a batch of records come first and their buckets are fetched
-  // ahead, so that the cache misses of the table overlap.
-  constexpr size_t kBatch = 32;
-  uint64_t hashes[kBatch];
+namespace {
+
+// The paths' hashes go from the reading thread to the learning one in two
+// halves of a ring, few and large handoffs: waking a thread costs more than
+// hashing a block.
+constexpr size_t kRingHashes = 4096;
+uint64_t g_ring[2][kRingHashes];
+
+// Reads the file from where it stands to its end and hashes its records'
+// paths in file order, a ring half at a time; `hand_over(half, count, last)`
+// gets each filled half and returns once it may be filled again.  Records
+// whose path has no zero byte have no hash.
+template <typename HandOver>
+void hash_file(FILE* input, HandOver hand_over) {
+  int half = 0;
+  size_t count = 0;
   for (;;) {
-    size_t got = std::fread(g_block, 1, kReadSize, input);
-    size_t records = got / labels::kRecordSize;
-    for (size_t first = 0; first < records; first += kBatch) {
-      size_t count = 0;
-      for (size_t r = first; r < records && r < first + kBatch; ++r) {
-        uint64_t hash = 0;
-        if (!hash_path_field(reinterpret_cast<const char*>(g_block + r * labels::kRecordSize), hash)) continue;
-        if (!buckets_.empty()) {
-          const uint64_t home = first_bucket(hash);
-          __builtin_prefetch(&buckets_[home], 1);
-          __builtin_prefetch(&buckets_[other_bucket(home, fingerprint_of(hash))], 1);
-        }
-        hashes[count++] = hash;
+    const size_t got = std::fread(g_block, 1, kReadSize, input);
+    const size_t records = got / labels::kRecordSize;
+    for (size_t r = 0; r < records; ++r) {
+      if (!hash_path_field(reinterpret_cast<const char*>(g_block + r * labels::kRecordSize), g_ring[half][count]))
+        continue;
+      if (++count == kRingHashes) {
+        hand_over(half, count, false);
+        half ^= 1;
+        count = 0;
       }
-      for (size_t i = 0; i < count; ++i) add(hashes[i]);
     }
-    if (got < kReadSize) return !std::ferror(input);
+    if (got < kReadSize) break;
   }
+  hand_over(half, count, true);
+}
+
+}  // namespace
+
+void OldPathFilter::add_all(const uint64_t* hashes, size_t count) {
+  if (buckets_.empty()) return;
+  // The buckets of the paths a few places ahead are fetched while this one
+  // goes in, so that the cache misses of the table overlap.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      const uint64_t ahead = hashes[i + kAhead];
+      const uint64_t home = first_bucket(ahead);
+      __builtin_prefetch(&buckets_[home], 1);
+      __builtin_prefetch(&buckets_[other_bucket(home, fingerprint_of(ahead))], 1);
+    }
+    add(hashes[i]);
+  }
+}
+
+// Reading and hashing the records takes about as long as putting them into
+// the table, so a second thread reads and hashes while this one fills the
+// table: the pass then costs little more than the read.
+bool OldPathFilter::read_paths(FILE* input) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool full[2] = {false, false};
+  size_t counts[2] = {0, 0};
+  bool last[2] = {false, false};
+
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      hash_file(input, [&](int half, size_t count, bool is_last) {
+        std::unique_lock<std::mutex> lock(mutex);
+        counts[half] = count;
+        last[half] = is_last;
+        full[half] = true;
+        changed.notify_all();
+        // The other half must be free before it is filled.
+        changed.wait(lock, [&] { return !full[half ^ 1]; });
+      });
+    });
+  } catch (const std::system_error&) {
+    // No second thread to be had: this one does all in turn.
+    hash_file(input, [&](int half, size_t count, bool) { add_all(g_ring[half], count); });
+    return !std::ferror(input);
+  }
+  for (int half = 0;; half ^= 1) {
+    size_t count = 0;
+    bool is_last = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return full[half]; });
+      count = counts[half];
+      is_last = last[half];
+    }
+    add_all(g_ring[half], count);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      full[half] = false;
+    }
+    changed.notify_all();
+    if (is_last) break;
+  }
+  reader.join();
+  return !std::ferror(input);
 }
 
 namespace {

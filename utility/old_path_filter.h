@@ -1,8 +1,8 @@
 // Which paths the old label file may hold, learnt in one pass before the
 // walk.  Most visited files of a station that gained files have no old
 // record, and finding that out by reading the whole old file for each of
-// them made a rebuild cost files times records.  A Bloom filter over the
-// paths, folded as the lookup compares them (a to z in either case), answers
+// them made a rebuild cost files times records.  A filter over the paths,
+// folded as the lookup compares them (a to z in either case), answers
 // "certainly not there" at once; "perhaps" still goes to the exact lookup,
 // so a false answer costs time, never a wrong record.
 //
@@ -10,7 +10,7 @@
 // learning pass itself, so the filter spends its memory where it buys the
 // fewest of them: a table of 16-bit fingerprints, four to a 64-bit bucket,
 // each path in one of two buckets (moving others aside to make room, as a
-// cuckoo does), about one false "perhaps" in 8,000 absent paths at 17.8
+// cuckoo does), about one false "perhaps" in 8,000 absent paths at 17.4
 // bits per record.  A Bloom filter of the same size answered falsely about
 // one time in 400 to 1,000.
 #pragma once
@@ -49,6 +49,7 @@ class OldPathFilter {
   uint64_t other_bucket(uint64_t bucket, uint16_t fingerprint) const;
   bool holds(uint64_t hash) const;
   void add(uint64_t hash);
+  void add_all(const uint64_t* hashes, size_t count);
   bool read_paths(FILE* input);
 };
 

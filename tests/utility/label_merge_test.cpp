@@ -184,38 +184,89 @@ TEST(OldPathFilter, HoldsEveryStoredPathInEitherCase) {
   std::fclose(file);
 }
 
-// Large enough for several blocks of the filter's reads: records on both
-// sides of a block boundary and in the last block, learnt and found.
+// Large enough for several blocks of the filter's reads and several handoffs
+// of hashes from its reading thread: records on both sides of each boundary
+// and in the last block, learnt and found.  4096 records end the file on a
+// block and a handoff; 8193 fill the first handoff's half a second time.
 TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
+  for (int records : {2 * 2048 + 5, 2 * 2048, 4 * 2048 + 1}) {
+    SCOPED_TRACE(records);
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::string bytes;
+    for (int n = 0; n < records; ++n) bytes += record(n == 3 || n == 4000 ? "C:\\F\\DUP" : "C:\\F\\" + std::to_string(n), "");
+    bytes += "C:\\F\\PIECE";
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fseek(file, 0, SEEK_SET);
+
+    sorvik::OldPathFilter filter;
+    ASSERT_TRUE(filter.learn(file));
+    EXPECT_EQ(filter.whole_records_end(), uint64_t(records) * 128);
+    for (int n = 0; n < records; ++n) {
+      if (n == 3 || n == 4000) continue;
+      std::string path = "c:\\f\\" + std::to_string(n);
+      ASSERT_TRUE(filter.may_hold(path.c_str())) << path;
+    }
+    EXPECT_TRUE(filter.may_hold("C:\\F\\DUP"));
+    for (int n : {0, 2047, 2048, records - 1}) {
+      std::string path = "c:\\f\\" + std::to_string(n);
+      // Met ahead or after the return to the start, in whichever block.
+      for (long from : {0L, 7L * 128, 4097L * 128})
+        EXPECT_EQ(sorvik::find_record_circular(file, path.c_str(), from), n * 128L) << path << " from " << from;
+    }
+    // Of two records with one path, the first the lookup meets.
+    EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 7 * 128), 4000 * 128L);
+    EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 4001 * 128), 3 * 128L);
+    EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 3 * 128), 3 * 128L);
+    for (const std::string& path : {std::string("C:\\F\\PIECE"), "C:\\F\\" + std::to_string(records + 10),
+                                    std::string("C:\\F\\")})
+      EXPECT_EQ(sorvik::find_record_circular(file, path.c_str(), 7 * 128), sorvik::kNotHeld) << path;
+    // Absent paths mostly get a certain no: the filter does its work.
+    int perhaps = 0;
+    for (int n = records; n < records + 1000; ++n)
+      perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
+    EXPECT_LT(perhaps, 5);
+    std::fclose(file);
+  }
+}
+
+// A table too small for the paths must not lose any: once a fingerprint
+// finds no place, every lookup is answered "perhaps" and confirmed.  Copies
+// of one path, on the other hand, take one place, not a place each.
+TEST(OldPathFilter, TooSmallATableLosesNoPath) {
   FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  constexpr int kRecords = 2 * 2048 + 5;
+  constexpr int kRecords = 3000;
   std::string bytes;
-  for (int n = 0; n < kRecords; ++n) bytes += record(n == 3 || n == 4000 ? "C:\\F\\DUP" : "C:\\F\\" + std::to_string(n), "");
-  bytes += "C:\\F\\PIECE";
+  for (int n = 0; n < kRecords; ++n) bytes += record("C:\\F\\" + std::to_string(n), "");
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fseek(file, 0, SEEK_SET);
-
   sorvik::OldPathFilter filter;
-  ASSERT_TRUE(filter.learn(file));
-  EXPECT_EQ(filter.whole_records_end(), uint64_t{kRecords} * 128);
-  for (int n : {0, 2047, 2048, 4095, 4096, kRecords - 1}) {
-    std::string path = "c:\\f\\" + std::to_string(n);
-    EXPECT_TRUE(filter.may_hold(path.c_str())) << path;
-    // Met ahead or after the return to the start, in whichever block.
-    for (long from : {0L, 7L * 128, 4097L * 128})
-      EXPECT_EQ(sorvik::find_record_circular(file, path.c_str(), from), n * 128L) << path << " from " << from;
+  for (size_t buckets : {size_t{1}, size_t{700}}) {  // 4 and 2,800 places for 3,000 paths
+    SCOPED_TRACE(buckets);
+    ASSERT_TRUE(filter.learn(file, buckets));
+    for (int n = 0; n < kRecords; ++n) ASSERT_TRUE(filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str())) << n;
+    EXPECT_TRUE(filter.may_hold("C:\\F\\ABSENT"));
   }
-  // Of two records with one path, the first the lookup meets.
-  EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 7 * 128), 4000 * 128L);
-  EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 4001 * 128), 3 * 128L);
-  EXPECT_EQ(sorvik::find_record_circular(file, "C:\\F\\DUP", 3 * 128), 3 * 128L);
-  for (const char* path : {"C:\\F\\PIECE", "C:\\F\\4101", "C:\\F\\", "C:\\F\\3"})
-    EXPECT_EQ(sorvik::find_record_circular(file, path, 7 * 128), sorvik::kNotHeld) << path;
-  // Absent paths mostly get a certain no: the filter does its work.
+  // Filled to 94 %, many fingerprints move aside, some twice and more; each
+  // is still found, and absent paths still get a certain no.
+  ASSERT_TRUE(filter.learn(file, 800));
+  for (int n = 0; n < kRecords; ++n) ASSERT_TRUE(filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str())) << n;
   int perhaps = 0;
   for (int n = kRecords; n < kRecords + 1000; ++n) perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
-  EXPECT_LT(perhaps, 20);
+  EXPECT_LT(perhaps, 5);
+
+  std::string copies;
+  for (int n = 0; n < 200; ++n) copies += record(n % 2 ? "C:\\F\\SAME" : "c:\\f\\same", "");
+  ASSERT_EQ(ftruncate(fileno(file), 0), 0);
+  std::fseek(file, 0, SEEK_SET);
+  std::fwrite(copies.data(), 1, copies.size(), file);
+  std::fseek(file, 0, SEEK_SET);
+  ASSERT_TRUE(filter.learn(file, 2));
+  EXPECT_TRUE(filter.may_hold("C:\\F\\SAME"));
+  perhaps = 0;
+  for (int n = 0; n < 100; ++n) perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
+  EXPECT_EQ(perhaps, 0);
   std::fclose(file);
 }
 
