@@ -1,11 +1,15 @@
 // Table cases that carry their own name, so that ctest lists each one as a
 // person would call it: INSTANTIATE_TEST_SUITE_P(..., CaseName()) with a
 // `const char* name` member in the case, and PrintTo for gtest's own output.
+// Where the case's own text says it best, spelled_out turns that text into
+// the letters and digits a test name may hold.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 struct CaseName {
   template <class Case>
@@ -13,3 +17,30 @@ struct CaseName {
     return tested.param.name;
   }
 };
+
+// "*.ZIP" -> "StarDotZIP", "\x82" -> "x82": letters and digits stay, the
+// few signs a DOS name or pattern holds get a word, other bytes their code.
+inline std::string spelled_out(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    switch (c) {
+      case '*': out += "Star"; break;
+      case '?': out += "Query"; break;
+      case '.': out += "Dot"; break;
+      case '\\': out += "Backslash"; break;
+      case '/': out += "Slash"; break;
+      case ':': out += "Colon"; break;
+      case ' ': out += "Blank"; break;
+      default: {
+        char code[4];
+        std::snprintf(code, sizeof code, "x%02X", c);
+        out += code;
+      }
+    }
+  }
+  return out.empty() ? "Empty" : out;
+}
