@@ -25,7 +25,7 @@ struct TableCase {
   const char* value;  // nullptr: DOS_DRIVES unset
   Roots expected;
 };
-void PrintTo(const TableCase& c, std::ostream* out) { *out << (c.value ? c.value : "(unset)"); }
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
 
 class DriveTable : public testing::TestWithParam<TableCase> {};
 
@@ -60,7 +60,7 @@ struct LocateCase {
   int drive;
   const char* dos_directory;
 };
-void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.directory; }
+void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.name; }
 
 class LocateHostDirectory : public testing::TestWithParam<LocateCase> {};
 

@@ -53,7 +53,8 @@ constexpr Case kCases[] = {
     {"\x82*.*", "\x90T.TXT", false},        // and are not folded
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << "pattern " << c.pattern << " name " << c.name; }
+// Spelled out: a raw byte or a closing backslash would garble ctest's list.
+void PrintTo(const Case& c, std::ostream* out) { *out << spelled_out(c.pattern) << " " << spelled_out(c.name); }
 
 class WildcardCases : public testing::TestWithParam<Case> {};
 

@@ -1,6 +1,8 @@
 // Table cases that carry their own name, so that ctest lists each one as a
 // person would call it: INSTANTIATE_TEST_SUITE_P(..., CaseName()) with a
-// `const char* name` member in the case, and PrintTo for gtest's own output.
+// `const char* name` member in the case, and a PrintTo that prints the name:
+// ctest reads gtest's list of tests, in which a raw byte or a line ending in
+// a backslash would garble or join the names.
 // Where the case's own text says it best, spelled_out turns that text into
 // the letters and digits a test name may hold.
 #pragma once
