@@ -20,6 +20,23 @@ struct CaseName {
   }
 };
 
+// "label cut at 39, blanks kept" -> "LabelCutAt39BlanksKept": a case's own
+// description as a test name.
+inline std::string camel_case(std::string_view words) {
+  std::string out;
+  bool word_start = true;
+  for (char c : words) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (letter || (c >= '0' && c <= '9')) {
+      out += word_start && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      word_start = false;
+    } else {
+      word_start = true;
+    }
+  }
+  return out.empty() ? "Empty" : out;
+}
+
 // "*.ZIP" -> "StarDotZIP", "\x82" -> "x82": letters and digits stay, the
 // few signs a DOS name or pattern holds get a word, other bytes their code.
 inline std::string spelled_out(std::string_view text) {
