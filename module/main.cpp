@@ -2,6 +2,8 @@
 // passes the state file name, the continuation flag and the words of the
 // line, and acts on the exit status.
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "module/commands.h"
 #include "module/host_contract.h"
@@ -13,6 +15,25 @@
 #include "platform/text_file.h"
 
 namespace {
+
+// A drive of the user's settings whose host folder is missing makes every
+// command on it fail as if the user had typed a wrong path: the operator
+// hears of it on standard error.  Only these drives are looked at, so an
+// unprivileged run touches nothing on the way to areas it may not reach.
+void warn_about_missing_drive_folders(const brimlo::Session& session) {
+  bool seen[26] = {};
+  auto check = [&](const char* path) {
+    if (path[0] == '\0' || path[1] != ':') return;
+    char letter = path[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || seen[letter - 'A']) return;
+    seen[letter - 'A'] = true;
+    std::string problem = dos::drive_folder_problem(letter - 'A');
+    if (!problem.empty()) std::fprintf(stderr, "brimlo: %s\n", problem.c_str());
+  };
+  for (int i = 0; i < session.settings.drive_count; ++i) check(session.settings.drive_roots[i]);
+  check(session.personal_root);
+}
 
 brimlo::ExitStatus run(int argc, char** argv) {
   using namespace brimlo;
@@ -34,9 +55,10 @@ brimlo::ExitStatus run(int argc, char** argv) {
   Session session;
   session.state_file = argv[1];
 
-  read_settings(settings_file, session.settings);
+  read_settings(settings_file, session.settings, stderr);
   build_personal_root(session, dos::current_drive());
   derive_privileges(session.settings);
+  warn_about_missing_drive_folders(session);
 
   if (continuation != 0) {
     load_state(session);

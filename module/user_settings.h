@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "module/session.h"
 
@@ -17,12 +18,25 @@ namespace brimlo {
 // as fgets with an 80-byte buffer gives them; every piece counts as a line.
 constexpr int kSettingsPieceSize = 80;
 
+// Why a piece was passed over, for the operator: what the host wrote there
+// cannot be a setting, and the user would silently get less than intended.
+enum class SettingsLineProblem {
+  None,          // taken (or a WO= line, recognised and not used)
+  Empty,         // nothing before the line end
+  NotASetting,   // none of the keys
+  NoValue,       // SY= without a number
+  ValueTooLong,  // a PR= or US= word longer than its field
+};
+
 // Applies one piece: its first three characters choose the key (WO=, PR=,
 // US=, SY=, tested in that order); other pieces are passed over.
-void apply_settings_line(UserSettings& settings, const char* line);
+SettingsLineProblem apply_settings_line(UserSettings& settings, const char* line);
 
 // The reading loop: takes the open file, applies every piece, closes it.
-void read_settings(dos::TextFile& file, UserSettings& settings);
+// Each piece passed over, and each line longer than a piece, is reported as
+// one line on warnings (the operator's standard error; nullptr: nowhere),
+// naming the line and its text.  What is applied never depends on it.
+void read_settings(dos::TextFile& file, UserSettings& settings, std::FILE* warnings = nullptr);
 
 // privileged (bit value 2) and dos_allowed (bit value 4) from sy_bits.
 void derive_privileges(UserSettings& settings);

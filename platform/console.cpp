@@ -136,17 +136,22 @@ void set_backend(std::unique_ptr<Backend> backend) {
   present();
 }
 
-void open_console() {
-  if (g_backend) return;
+std::string open_console() {
+  if (g_backend) return "";
   static bool registered = false;
   if (!registered) {
     registered = true;
     std::atexit(close_console);
   }
   std::unique_ptr<Backend> backend;
-  if (terminal_attached()) backend = make_terminal_backend();
+  if (terminal_attached()) {
+    std::string refusal;
+    backend = make_terminal_backend(refusal);
+    if (!refusal.empty()) return refusal;
+  }
   if (!backend) backend = make_redirected_backend(0, 1);
   set_backend(std::move(backend));
+  return "";
 }
 
 void close_console() {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace console {
 
@@ -112,10 +113,12 @@ class Backend {
 };
 
 // The back ends of this platform.  The terminal one gives nullptr when the
-// terminal cannot be set up.  terminal_attached: standard input and standard
-// output are both a terminal.
+// terminal cannot show the screen (unknown, unable to place the cursor, or
+// left smaller than 80 by 25), with refusal saying why and how to run the
+// program instead.  terminal_attached: standard input and standard output
+// are both a terminal.
 bool terminal_attached();
-std::unique_ptr<Backend> make_terminal_backend();
+std::unique_ptr<Backend> make_terminal_backend(std::string& refusal);
 std::unique_ptr<Backend> make_redirected_backend(int input_fd, int output_fd);
 
 // Installs the back end (the console takes ownership; the previous one is
@@ -124,8 +127,10 @@ std::unique_ptr<Backend> make_redirected_backend(int input_fd, int output_fd);
 // arranges for close_console on exit, on SIGINT, SIGTERM and SIGHUP and on
 // an uncaught exception.  Without any back end the console keeps its screen
 // and reads every key as F10.
+// When the terminal cannot show the screen, open_console opens nothing and
+// gives the reason (see make_terminal_backend); otherwise "".
 void set_backend(std::unique_ptr<Backend> backend);
-void open_console();
+std::string open_console();
 void close_console();
 
 // The screen is always as DOS leaves it at start of a program here: blank in

@@ -51,6 +51,12 @@ void init_platform();
 // call it only after the file system was changed some other way.
 void forget_directory_cache();
 
+// For the operator: one line naming the drive, its host directory and what
+// is wrong with it (missing, not a directory); "" when nothing is, when the
+// drive is not in the table, and where the host has no drive table of its
+// own.  Asked only for the drives a run uses, so that nothing else is looked at.
+std::string drive_folder_problem(int drive);
+
 // Current drive as a number, A: = 0.
 int current_drive();
 // Selects a drive; false when the drive does not exist.

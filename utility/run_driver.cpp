@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "labels/label_file.h"
 #include "platform/ascii.h"
@@ -10,6 +11,7 @@
 #include "platform/clock.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
+#include "utility/information_options.h"
 #include "utility/label_merge.h"
 #include "utility/sorvik_config.h"
 
@@ -129,8 +131,9 @@ bool replace_label_file(const char* label_directory, const char* label_path) {
 }
 
 struct ConsoleSession {
-  ConsoleSession() { console::open_console(); }
+  ConsoleSession() : refusal(console::open_console()) {}
   ~ConsoleSession() { console::close_console(); }
+  std::string refusal;  // why the terminal cannot show the screen; "" when it can
 };
 
 constexpr int kFailed = 1;
@@ -224,7 +227,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int run_sorvik(int argc, char** argv) {
+  if (answer_information_option(argc, argv, stdout)) return 0;
   ConsoleSession session;
+  if (!session.refusal.empty()) {
+    std::fprintf(stderr, "sorvik: %s\n", session.refusal.c_str());
+    return kFailed;
+  }
   return run(argc, argv);
 }
 

@@ -79,26 +79,32 @@ void write_all(int fd, const std::string& bytes) {
 
 class TerminalBackend : public Backend {
  public:
-  bool start() {
+  // False with refusal set when this terminal cannot show the 80 by 25
+  // screen: the operator is told how to run the program instead, since keys
+  // taken without a screen would be typed blind.
+  bool start(std::string& refusal) {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    const char* term = std::getenv("TERM");
+    const std::string name = program_invocation_short_name;
+    const std::string how = "run it in a terminal that can (an xterm, the Linux console, tmux, screen), or "
+                            "with its output redirected, where it draws nothing and reads keys from standard "
+                            "input: " + name + " </dev/null >" + name + ".log";
     // Before ncurses starts: our handlers stand, and ncurses leaves SIGINT
     // and SIGTERM to them.
     posix::remember_terminal(STDOUT_FILENO);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       posix::forget_terminal();
+      refusal = std::string("the terminal type \"") + (term && *term ? term : "") +
+                "\" (TERM) is unknown here, so the screen cannot be drawn; " + how;
       return false;
     }
     set_term(screen_);
-    // A terminal that cannot place the cursor cannot show the screen; the
-    // redirected console serves it instead.
     if (capability("cup").empty()) {
-      endwin();
-      delscreen(screen_);
-      screen_ = nullptr;
-      posix::restore_terminal_now();
-      posix::forget_terminal();
+      end_early();
+      refusal = std::string("the terminal \"") + (term && *term ? term : "") +
+                "\" (TERM) cannot place the cursor, so the screen cannot be drawn; " + how;
       return false;
     }
     cbreak();  // Ctrl-C still interrupts, as Ctrl-Break does on DOS
@@ -121,6 +127,10 @@ class TerminalBackend : public Backend {
     }
     restore += capability("rmcup");
     posix::set_restore_bytes(restore);
+    if (!wait_for_full_size(refusal)) {
+      end_early();
+      return false;
+    }
     return true;
   }
 
@@ -172,6 +182,42 @@ class TerminalBackend : public Backend {
   }
 
  private:
+  void end_early() {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    posix::restore_terminal_now();
+    posix::forget_terminal();
+  }
+
+  // A smaller window would cut the frame and the edit field off: until it is
+  // made large enough the screen says so, and Esc (or the end of input)
+  // gives up.
+  bool wait_for_full_size(std::string& refusal) {
+    int rows, columns;
+    getmaxyx(stdscr, rows, columns);
+    if (rows >= kRows && columns >= kColumns) return true;
+    nodelay(stdscr, FALSE);
+    while (rows < kRows || columns < kColumns) {
+      erase();
+      mvprintw(0, 0, "This terminal is %d by %d; %s needs %d by %d.", columns, rows, program_invocation_short_name,
+               kColumns, kRows);
+      mvprintw(1, 0, "Make the window larger, or press Esc to leave.");
+      refresh();
+      const int ch = getch();
+      if (ch == 27 || ch == ERR) {
+        refusal = "the terminal is " + std::to_string(columns) + " by " + std::to_string(rows) +
+                  ", smaller than the " + std::to_string(kColumns) + " by " + std::to_string(kRows) +
+                  " that the screen needs; enlarge the window and start again";
+        return false;
+      }
+      getmaxyx(stdscr, rows, columns);
+    }
+    erase();
+    refresh();
+    return true;
+  }
+
   void style(uint8_t attribute, attr_t& attrs, int& pair) {
     const int fg = attribute & 0x0F;
     const int bg = (attribute >> 4) & 0x0F;  // bit 7: bright background
@@ -321,9 +367,9 @@ class TerminalBackend : public Backend {
 
 bool terminal_attached() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-std::unique_ptr<Backend> make_terminal_backend() {
+std::unique_ptr<Backend> make_terminal_backend(std::string& refusal) {
   auto backend = std::make_unique<TerminalBackend>();
-  if (!backend->start()) return nullptr;
+  if (!backend->start(refusal)) return nullptr;
   return backend;
 }
 

@@ -1,8 +1,12 @@
 #include "platform/posix/drive_map.h"
 
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -20,19 +24,32 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// One "LETTER=DIRECTORY" entry; false when it is not of that form.
-bool parse_entry(std::string_view entry, const std::string& working_directory, DriveMap& map) {
+// One "LETTER=DIRECTORY" entry; false (with the reason in warnings) when it
+// is not of that form.
+bool parse_entry(std::string_view entry, const std::string& working_directory, DriveMap& map,
+                 std::vector<std::string>* warnings) {
+  auto refuse = [&](const char* why) {
+    if (warnings)
+      warnings->push_back("DOS_DRIVES entry \"" + std::string(entry) + "\" " + why + "; passed over");
+    return false;
+  };
   size_t eq = entry.find('=');
-  if (eq == std::string_view::npos) return false;
+  if (eq == std::string_view::npos) return refuse("is not LETTER=DIRECTORY");
   std::string_view letter = trim(entry.substr(0, eq));
   std::string_view directory = trim(entry.substr(eq + 1));
-  if (letter.size() != 1 || directory.empty()) return false;
+  if (letter.size() != 1) return refuse("is not LETTER=DIRECTORY");
+  if (directory.empty()) return refuse("names no directory");
   char c = letter[0];
   c = ascii::upper(c);
-  if (c < 'A' || c > 'Z') return false;
+  if (c < 'A' || c > 'Z') return refuse("has no drive letter A to Z");
   // Without a working directory a relative entry has nothing to stand on.
-  if (directory.front() != '/' && working_directory.empty()) return false;
-  map.roots[c - 'A'] = normalize_host_path(directory, working_directory);
+  if (directory.front() != '/' && working_directory.empty())
+    return refuse("is relative, and the working directory is unknown");
+  std::string root = normalize_host_path(directory, working_directory);
+  std::string& slot = map.roots[c - 'A'];
+  if (warnings && !slot.empty())
+    warnings->push_back(std::string("DOS_DRIVES names drive ") + c + ": twice; " + root + " replaces " + slot);
+  slot = std::move(root);
   return true;
 }
 
@@ -67,18 +84,51 @@ std::string normalize_host_path(std::string_view path, std::string_view base) {
   return out.empty() ? "/" : out;
 }
 
-DriveMap parse_drive_table(const char* value, const std::string& working_directory) {
+DriveMap parse_drive_table(const char* value, const std::string& working_directory,
+                           std::vector<std::string>* warnings) {
   DriveMap map;
   bool any = false;
   std::string_view rest = value ? value : "";
+  const bool given = !trim(rest).empty();
   while (!rest.empty()) {
     size_t semicolon = rest.find(';');
-    std::string_view entry = rest.substr(0, semicolon);
+    std::string_view entry = trim(rest.substr(0, semicolon));
     rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-    if (parse_entry(trim(entry), working_directory, map)) any = true;
+    // An empty entry (";;", a closing ';') is only punctuation.
+    if (!entry.empty() && parse_entry(entry, working_directory, map, warnings)) any = true;
   }
-  if (!any) map.roots['C' - 'A'] = "/";
+  if (!any) {
+    map.roots['C' - 'A'] = "/";
+    // The fallback shows the whole host tree: never take it silently.
+    if (given && warnings) warnings->push_back("DOS_DRIVES holds no usable entry; drive C: is the host's root /");
+  }
   return map;
+}
+
+std::string folder_problem(const std::string& root) {
+  struct stat st;
+  if (stat(root.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "does not exist" : std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  return "";
+}
+
+void check_drive_folders(const DriveMap& map, std::vector<std::string>& warnings) {
+  for (int d = 0; d < kDriveLetters; ++d) {
+    const std::string& root = map.roots[d];
+    if (root.empty()) continue;
+    std::string problem = folder_problem(root);
+    if (!problem.empty())
+      warnings.push_back(std::string("DOS_DRIVES drive ") + static_cast<char>('A' + d) + ": " + root + " " + problem);
+  }
+}
+
+std::string drive_folder_problem(int drive) {
+  if (drive < 0 || drive >= kDriveLetters) return "";
+  const std::string& root = platform_state().drives.roots[drive];
+  if (root.empty()) return "";
+  std::string problem = folder_problem(root);
+  if (problem.empty()) return "";
+  return std::string("DOS_DRIVES drive ") + static_cast<char>('A' + drive) + ": " + root + " " + problem;
 }
 
 bool locate_host_directory(const DriveMap& map, const std::string& host_directory,
@@ -140,7 +190,12 @@ void load_platform_state() {
   if (!state.working_directory.empty() && state.working_directory.front() != '/')
     state.working_directory.clear();  // "(unreachable)" and the like
 
-  state.drives = parse_drive_table(std::getenv("DOS_DRIVES"), state.working_directory);
+  std::vector<std::string> warnings;
+  state.drives = parse_drive_table(std::getenv("DOS_DRIVES"), state.working_directory, &warnings);
+  // Only what the value itself says: whether a folder exists is asked by
+  // each program for the drives it uses.  The operator's mistakes go to
+  // standard error, never into what the program answers on standard output.
+  for (const std::string& warning : warnings) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, warning.c_str());
   for (std::string& directory : state.current_directories) directory = "\\";
 
   int drive;

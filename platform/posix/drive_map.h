@@ -14,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -27,7 +28,17 @@ struct DriveMap {
 // ".." never climbs above "/".
 std::string normalize_host_path(std::string_view path, std::string_view base);
 
-DriveMap parse_drive_table(const char* value, const std::string& working_directory);
+// Each entry passed over, a letter given twice, and a table without any
+// usable entry add one line to warnings (when given), naming the value.
+DriveMap parse_drive_table(const char* value, const std::string& working_directory,
+                           std::vector<std::string>* warnings = nullptr);
+
+// One line in warnings for every drive whose directory does not exist, is
+// not a directory or cannot be reached.  folder_problem names what is wrong
+// with one directory ("" when it is a directory).  The drive stays mapped: its
+// services fail as DOS fails on a missing path.
+void check_drive_folders(const DriveMap& map, std::vector<std::string>& warnings);
+std::string folder_problem(const std::string& root);
 
 // The DOS name of a host directory: the drive whose root holds it (the
 // deepest root wins, the first letter among equal ones) and its directory in
@@ -46,7 +57,8 @@ struct PlatformState {
 };
 
 PlatformState& platform_state();
-// Reads DOS_DRIVES and the working directory into platform_state().
+// Reads DOS_DRIVES and the working directory into platform_state(); what is
+// wrong with DOS_DRIVES is written to standard error, one line each.
 void load_platform_state();
 
 }  // namespace dos

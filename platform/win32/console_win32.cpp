@@ -355,7 +355,7 @@ bool terminal_attached() {
   return is_console(GetStdHandle(STD_INPUT_HANDLE)) && is_console(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-std::unique_ptr<Backend> make_terminal_backend() {
+std::unique_ptr<Backend> make_terminal_backend(std::string&) {
   auto backend = std::make_unique<ConsoleBackend>();
   if (!backend->start()) return nullptr;
   return backend;

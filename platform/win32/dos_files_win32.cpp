@@ -221,6 +221,9 @@ bool change_directory(const char* path) {
   return true;
 }
 
+// Windows drives are the system's own: there is no table to be mistaken.
+std::string drive_folder_problem(int) { return ""; }
+
 std::string current_directory(int drive) {
   if (!drive_exists(drive)) return {};
   return win32_state().current_directories[drive];

@@ -303,6 +303,8 @@ struct Profile {
 };
 
 class Confinement : public ::testing::TestWithParam<Profile> {};
+// The profile's name in test listings, not its bytes.
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.what; }
 
 // CONFINEMENT_RUNS and CONFINEMENT_SEED change how many lines and which.
 TEST_P(Confinement, EveryPathTouchedLiesInTheUsersAreas) {

@@ -92,6 +92,8 @@ const FieldCase kCases[] = {
 };
 
 class EditFieldCases : public ConsoleTest, public ::testing::WithParamInterface<FieldCase> {};
+// The case's name in test listings, not its bytes.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(EditFieldCases, TextAndResult) {
   const FieldCase& c = GetParam();

@@ -11,7 +11,10 @@ namespace {
 
 struct FrameCase {
   uint8_t colour, light, dark;
+  const char* what;  // the case's name in test listings
 };
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
 
 }  // namespace
 
@@ -58,10 +61,11 @@ TEST_P(DrawFrame, RaisedEdgesCornersAndClearedInterior) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, DrawFrame,
-                         ::testing::Values(FrameCase{0x1F, 0x19, 0x10},   // white on blue
-                                           FrameCase{0x9F, 0x99, 0x90},   // blink bit kept
-                                           FrameCase{0x70, 0x7F, 0x70},   // grey background
-                                           FrameCase{0x0E, 0x08, 0x00}));  // black background
+                         ::testing::Values(FrameCase{0x1F, 0x19, 0x10, "WhiteOnBlue"},
+                                           FrameCase{0x9F, 0x99, 0x90, "BlinkBitKept"},
+                                           FrameCase{0x70, 0x7F, 0x70, "GreyBackground"},
+                                           FrameCase{0x0E, 0x08, 0x00, "BlackBackground"}),
+                         [](const ::testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.what); });
 
 // The help box of the utility, written at the interior's last row with "\n\r"
 // line ends: the window scrolls it up onto interior rows 5 to 7.

@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
       std::fclose(f);
     }
   }
-  console::open_console();
+  const std::string refusal = console::open_console();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "probe: %s\n", refusal.c_str());
+    return 1;
+  }
   console::clear_screen();
   console::std_printf("probe banner \xC9\xCD\xBB\n");
   sorvik::draw_frame(2, 2, 78, 11, 0x1F);

@@ -174,12 +174,26 @@ TEST_F(Terminal, UncaughtExceptionRestoresTheTerminal) {
   expect_terminal_restored();
 }
 
+// A window made smaller during the run: what fits stays, and the last line
+// says what the screen needs.
 TEST_F(Terminal, SmallTerminalSaysWhatIsNeededAndShowsWhatFits) {
-  start(60, 20);
-  // The notice may stand before the first frame is drawn: wait for both.
+  start(80, 25);
   wait_for("Label: proposal");
+  tmux("resize-window -t 0 -x 60 -y 20");
   const std::string s = wait_for("Screen needs 80 x 25, terminal is 60 x 20");
   EXPECT_NE(s.find("Label: proposal"), std::string::npos) << s;
+  keys("Enter");
+  wait_for("EXIT=0");
+  expect_terminal_restored();
+}
+
+// Started in too small a window, the screen is not opened on it: the
+// program waits for a larger one, and Esc leaves the terminal as it was.
+TEST_F(Terminal, TooSmallAtStartWaitsForALargerWindow) {
+  start(60, 20);
+  wait_for("This terminal is 60 by 20");
+  tmux("resize-window -t 0 -x 80 -y 25");
+  wait_for("Label: proposal");
   keys("Enter");
   wait_for("EXIT=0");
   expect_terminal_restored();

@@ -91,6 +91,8 @@ struct BrimloCase {
 };
 
 class BrimloFaults : public ::testing::TestWithParam<BrimloCase> {};
+// The case's name in test listings, not its bytes.
+void PrintTo(const BrimloCase& c, std::ostream* os) { *os << c.what; }
 
 TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   const BrimloCase& c = GetParam();
@@ -179,6 +181,7 @@ struct SorvikCase {
 };
 
 class SorvikFaults : public ::testing::TestWithParam<SorvikCase> {};
+void PrintTo(const SorvikCase& c, std::ostream* os) { *os << c.what; }
 
 // Every failure of the rebuild leaves the label file as it was; the run
 // that reports success has replaced it whole.
@@ -262,6 +265,7 @@ struct SweepCase {
 };
 
 class RandomFaults : public ::testing::TestWithParam<SweepCase> {};
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.what; }
 
 // Each run fails the file calls of kFiuPoints at random.  Whatever
 // fails: the program ends by itself with one of its statuses, the label

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "tests/platform/temp_tree.h"
@@ -51,6 +52,45 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(parse_drive_table, RelativeEntriesNeedAWorkingDirectory) {
   EXPECT_EQ(roots_of(dos::parse_drive_table("C=files;D=/abs", "")), (Roots{{'D', "/abs"}}));
+}
+
+// Every entry that is passed over, and every fallback, is said, naming the
+// entry; a table without mistakes says nothing.
+TEST(parse_drive_table, MistakesAreNamed) {
+  struct Case {
+    const char* value;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {nullptr, {}},
+      {"", {}},
+      {"C=/srv/bbs;;D=/srv/files;", {}},
+      {"C=/srv/bbs;D/srv/files",
+       {"DOS_DRIVES entry \"D/srv/files\" is not LETTER=DIRECTORY; passed over"}},
+      {"C=/a; CC=/y ;1=/x;E=",
+       {"DOS_DRIVES entry \"CC=/y\" is not LETTER=DIRECTORY; passed over",
+        "DOS_DRIVES entry \"1=/x\" has no drive letter A to Z; passed over",
+        "DOS_DRIVES entry \"E=\" names no directory; passed over"}},
+      {"C=/a;c=/b", {"DOS_DRIVES names drive C: twice; /b replaces /a"}},
+      {"garbage",
+       {"DOS_DRIVES entry \"garbage\" is not LETTER=DIRECTORY; passed over",
+        "DOS_DRIVES holds no usable entry; drive C: is the host's root /"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> warnings;
+    dos::parse_drive_table(c.value, "/home/op", &warnings);
+    EXPECT_EQ(warnings, c.warnings) << (c.value ? c.value : "(unset)");
+  }
+  std::vector<std::string> warnings;
+  dos::parse_drive_table("C=files", "", &warnings);
+  EXPECT_EQ(warnings[0], "DOS_DRIVES entry \"C=files\" is relative, and the working directory is unknown; passed over");
+}
+
+TEST(check_drive_folders, NamesDrivesWithoutTheirDirectory) {
+  dos::DriveMap map = dos::parse_drive_table("C=/;D=/no/such/folder;E=/dev/null", "/");
+  std::vector<std::string> warnings;
+  dos::check_drive_folders(map, warnings);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"DOS_DRIVES drive D: /no/such/folder does not exist",
+                                                "DOS_DRIVES drive E: /dev/null is not a directory"}));
 }
 
 struct LocateCase {

@@ -97,7 +97,7 @@ void TempStation::set_env(const std::string& name, const std::string& value) { e
 
 RunResult TempStation::run(const std::string& program, const std::vector<std::string>& args,
                            const std::string& stdin_bytes) const {
-  std::string in_path = path(".stdin"), out_path = path(".stdout");
+  std::string in_path = path(".stdin"), out_path = path(".stdout"), err_path = path(".stderr");
   {
     std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
     in << stdin_bytes;
@@ -128,6 +128,7 @@ RunResult TempStation::run(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, pg().c_str());
 
   RunResult result;
@@ -139,6 +140,7 @@ RunResult TempStation::run(const std::string& program, const std::vector<std::st
   waitpid(pid, &wstatus, 0);
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.out = read_file(".stdout");
+  result.err = read_file(".stderr");
   return result;
 }
 

@@ -12,6 +12,7 @@ namespace station {
 
 struct RunResult {
   std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
   int status = -1;  // exit status, or -1 when the program did not exit normally
 };
 

@@ -386,3 +386,32 @@ TEST_F(Sorvik, FileErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version answer before anything else: no screen, no
+// SORVIK.INI read, no file written, status 0.  Only the exact spellings are
+// taken; any other first argument is the run's invalid command.
+TEST_F(Sorvik, HelpAndVersionAnswerWithoutARun) {
+  ini("C:\\", "D:\\", "x");
+  st.write_file("files/A.TXT", "x");
+  const struct {
+    const char* argument;
+    const char* begins;
+  } cases[] = {
+      {"--help", "Usage: sorvik [/NEW | /ALL]"},
+      {"--version", "sorvik "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunResult r = run({c.argument});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
+    EXPECT_FALSE(st.exists("pg/YAPPLBL.SYS"));
+  }
+  RunResult r = run({"--HELP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Invalid command: --HELP"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -97,8 +97,12 @@ class Tmux {
   }
   ~Tmux() { shell_output(prefix_ + "kill-server 2>/dev/null"); }
 
-  void start(const std::string& directory, const std::string& command) {
-    shell_output(prefix_ + "new-session -d -x 80 -y 25 -s t -c '" + directory + "' \"" + command + "\"");
+  void start(const std::string& directory, const std::string& command, int columns = 80, int rows = 25) {
+    shell_output(prefix_ + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                 " -s t -c '" + directory + "' \"" + command + "\"");
+  }
+  void resize(int columns, int rows) {
+    shell_output(prefix_ + "resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
   void type(const std::string& text) { shell_output(prefix_ + "send-keys -t t -l '" + text + "'"); }
   void key(const std::string& name) { shell_output(prefix_ + "send-keys -t t " + name); }
@@ -111,6 +115,15 @@ class Tmux {
     return rows;
   }
   std::string text() { return shell_output(prefix_ + "capture-pane -t t -p"); }
+  // The pane's text with its line breaks taken out, for messages that wrap.
+  std::string joined() {
+    std::string out;
+    for (const std::string& line : split_lines(text())) out += line;
+    return out;
+  }
+  bool shows(const std::string& piece) {
+    return wait_for([&] { return joined().find(piece) != std::string::npos; });
+  }
   std::string running() { return shell_output(prefix_ + "list-panes -t t -F '#{pane_current_command}'"); }
   bool wait_for(const std::function<bool()>& done) {
     for (int i = 0; i < 200; ++i) {
@@ -201,3 +214,73 @@ TEST(SorvikTerminal, NewOnTmux) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shell in a tmux pane of the given size, at the station's PG directory,
+// ready for a typed command line.
+void start_shell(Tmux& tmux, TempStation& st, int columns, int rows) {
+  tmux.start(st.pg(), "env DOS_DRIVES='C=" + st.pg() + ";D=" + st.path("files") + "' PS1='READY: ' sh", columns,
+             rows);
+  ASSERT_TRUE(tmux.wait_for([&] { return tmux.text().find("READY:") != std::string::npos; }));
+}
+
+void write_station(TempStation& st) {
+  st.write_file("files/N/A.TXT", "x");
+  st.write_file("pg/SORVIK.INI", "C:\\\r\nD:\\N\r\nProposal\r\n");
+  st.write_file("tmux.conf", "set -g status off\nset -g default-terminal tmux-256color\n");
+}
+
+}  // namespace
+
+// Too small a window would cut the frame off: sorvik says so and waits; Esc
+// gives up with status 1 before anything is written, a resize lets the run go on.
+TEST(SorvikTerminal, SmallTerminalWaitsForResize) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  TempStation st;
+  write_station(st);
+  Tmux tmux(st.path("tmux.conf"));
+  start_shell(tmux, st, 60, 20);
+  tmux.type(std::string(SORVIK_EXE) + "; echo STATUS=$?");
+  tmux.key("Enter");
+  ASSERT_TRUE(tmux.shows("This terminal is 60 by 20; sorvik needs 80 by 25.")) << tmux.text();
+  tmux.key("Escape");
+  ASSERT_TRUE(tmux.shows("STATUS=1")) << tmux.text();
+  EXPECT_NE(tmux.joined().find("sorvik: the terminal is 60 by 20, smaller than the 80 by 25"), std::string::npos)
+      << tmux.text();
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.SYS"));
+
+  tmux.type("clear; " + std::string(SORVIK_EXE) + "; echo STATUS=$?");
+  tmux.key("Enter");
+  ASSERT_TRUE(tmux.shows("sorvik needs 80 by 25")) << tmux.text();
+  tmux.resize(80, 25);
+  ASSERT_TRUE(tmux.shows("STATUS=0")) << tmux.text();
+  EXPECT_TRUE(st.exists("pg/YAPPLBL.SYS"));
+}
+
+// A terminal without cursor addressing, or one the terminal database does
+// not know, gets the way to run sorvik instead of a run with keys typed blind.
+TEST(SorvikTerminal, TerminalsThatCannotShowTheScreen) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    const char* term;
+    const char* reason;
+  } cases[] = {
+      {"dumb", "sorvik: the terminal \"dumb\" (TERM) cannot place the cursor"},
+      {"no-such-terminal", "sorvik: the terminal type \"no-such-terminal\" (TERM) is unknown here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    TempStation st;
+    write_station(st);
+    Tmux tmux(st.path("tmux.conf"));
+    start_shell(tmux, st, 120, 30);
+    tmux.type(std::string("TERM=") + c.term + " " + SORVIK_EXE + "; echo STATUS=$?");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.shows("STATUS=1")) << tmux.text();
+    const std::string shown = tmux.joined();
+    EXPECT_NE(shown.find(c.reason), std::string::npos) << tmux.text();
+    EXPECT_NE(shown.find("sorvik </dev/null >sorvik.log"), std::string::npos) << tmux.text();
+    EXPECT_FALSE(st.exists("pg/YAPPLBL.SYS"));
+  }
+}
