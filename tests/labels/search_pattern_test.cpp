@@ -4,38 +4,48 @@
 
 #include <string>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
-TEST(SearchPattern, FillsInNameAndExtension) {
-  struct Case {
-    const char* path;
-    const char* pattern;
-    const char* prefix;
-  } cases[] = {
-      {"D:\\FILES\\GAMES\\", "D:\\FILES\\GAMES\\*.*", "D:\\FILES\\GAMES\\"},
-      {"D:\\FILES\\*.ZIP", "D:\\FILES\\*.ZIP", "D:\\FILES\\"},
-      {"D:\\FILES\\README", "D:\\FILES\\README.*", "D:\\FILES\\"},
-      {"D:\\FILES\\.ZIP", "D:\\FILES\\*.ZIP", "D:\\FILES\\"},
-      {"D:\\FILES\\README.", "D:\\FILES\\README.", "D:\\FILES\\"},
-      {"D:\\A.B\\C", "D:\\A.B\\C.*", "D:\\A.B\\"},  // the last dot of the final component
-      {"D:\\", "D:\\*.*", "D:\\"},
-      // Entry paths must be the paths the label file stores: the directory
-      // is written with '\' only and without "." and "..".
-      {"D:\\FILES\\GAMES\\..\\X.ZIP", "D:\\FILES\\X.ZIP", "D:\\FILES\\"},
-      {"D:\\FILES\\A\\..", "D:\\FILES\\*.*", "D:\\FILES\\"},
-      {"D:\\FILES\\.\\GAMES\\.", "D:\\FILES\\GAMES\\*.*", "D:\\FILES\\GAMES\\"},
-      {"D:\\..\\..\\X", "D:\\X.*", "D:\\"},
-      {"D:\\FILES/games//", "D:\\FILES\\games\\*.*", "D:\\FILES\\games\\"},
-      {"E:HOME\\..\\..\\X", "E:..\\X.*", "E:..\\"},
-  };
-  for (const Case& c : cases) {
-    brimlo::SearchPattern out;
-    ASSERT_TRUE(brimlo::build_search_pattern(c.path, out)) << c.path;
-    EXPECT_STREQ(out.pattern, c.pattern) << c.path;
-    EXPECT_STREQ(out.prefix, c.prefix) << c.path;
-    EXPECT_EQ(out.prefix_length, std::string(c.prefix).size()) << c.path;
-  }
+struct Case {
+  const char* name;
+  const char* path;
+  const char* pattern;
+  const char* prefix;
+};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class SearchPatternCases : public testing::TestWithParam<Case> {};
+
+TEST_P(SearchPatternCases, FillsInNameAndExtension) {
+  const Case& c = GetParam();
+  brimlo::SearchPattern out;
+  ASSERT_TRUE(brimlo::build_search_pattern(c.path, out));
+  EXPECT_STREQ(out.pattern, c.pattern);
+  EXPECT_STREQ(out.prefix, c.prefix);
+  EXPECT_EQ(out.prefix_length, std::string(c.prefix).size());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SearchPatternCases,
+    testing::Values(
+        Case{"DirectoryGetsStarDotStar", "D:\\FILES\\GAMES\\", "D:\\FILES\\GAMES\\*.*", "D:\\FILES\\GAMES\\"},
+        Case{"PatternKept", "D:\\FILES\\*.ZIP", "D:\\FILES\\*.ZIP", "D:\\FILES\\"},
+        Case{"NameGetsAnyExtension", "D:\\FILES\\README", "D:\\FILES\\README.*", "D:\\FILES\\"},
+        Case{"ExtensionGetsAnyName", "D:\\FILES\\.ZIP", "D:\\FILES\\*.ZIP", "D:\\FILES\\"},
+        Case{"TrailingDotKept", "D:\\FILES\\README.", "D:\\FILES\\README.", "D:\\FILES\\"},
+        Case{"LastDotOfTheFinalComponent", "D:\\A.B\\C", "D:\\A.B\\C.*", "D:\\A.B\\"},
+        Case{"DriveRoot", "D:\\", "D:\\*.*", "D:\\"},
+        // Entry paths must be the paths the label file stores: the directory
+        // is written with '\' only and without "." and "..".
+        Case{"ParentStepApplied", "D:\\FILES\\GAMES\\..\\X.ZIP", "D:\\FILES\\X.ZIP", "D:\\FILES\\"},
+        Case{"FinalParentIsADirectory", "D:\\FILES\\A\\..", "D:\\FILES\\*.*", "D:\\FILES\\"},
+        Case{"DotsDropped", "D:\\FILES\\.\\GAMES\\.", "D:\\FILES\\GAMES\\*.*", "D:\\FILES\\GAMES\\"},
+        Case{"ParentStepsStopAtTheRoot", "D:\\..\\..\\X", "D:\\X.*", "D:\\"},
+        Case{"SlashesAndDoubledSeparators", "D:\\FILES/games//", "D:\\FILES\\games\\*.*", "D:\\FILES\\games\\"},
+        Case{"RelativeKeepsItsLeadingParent", "E:HOME\\..\\..\\X", "E:..\\X.*", "E:..\\"}),
+    CaseName());
 
 TEST(SearchPattern, RefusesWhatDoesNotFit) {
   brimlo::SearchPattern out;
