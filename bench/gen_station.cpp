@@ -3,7 +3,7 @@
 // second working directory whose label file holds a million records for the
 // full scans (NEWS, FIND) and for LABEL's append.
 //
-//   gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N]
+//   gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N] [--new-files N]
 //
 // Layout below ROOT (drive letters as bench/run maps them):
 //   files/   C:  the tree: top directories Annn, each with subdirectories
@@ -15,6 +15,11 @@
 //   pg-big/  F:  working directory: USRINFO.DAT and a YAPPLBL.SYS of
 //                --records records: the tree's records first, then records
 //                of files that no longer exist (Gnnnnnnn.ZIP)
+//   new/     H:  one directory of --new-files files Nnnnnnnn.ZIP that no
+//                label record names
+//   pg-new/  G:  working directory: a SORVIK.INI that rebuilds new/ alone,
+//                and YAPPLBL.SYS.BIG, a second name of pg-big's label file
+//                (bench/run links it to YAPPLBL.SYS before each run)
 //
 // Every stamp is old (2001), so NEWS 1 finds nothing; the names are chosen
 // so that FIND F001234 has ten hits.
@@ -44,6 +49,7 @@ struct Options {
   long dirs = 2000;
   long list_entries = 10000;
   long records = 1000000;
+  long new_files = 2000;
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -124,14 +130,15 @@ Options parse(int argc, char** argv) {
     else if (a == "--dirs") value(o.dirs);
     else if (a == "--list-entries") value(o.list_entries);
     else if (a == "--records") value(o.records);
+    else if (a == "--new-files") value(o.new_files);
     else if (o.root.empty() && a[0] != '-') o.root = a;
     else {
-      std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N]\n");
+      std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N] [--new-files N]\n");
       std::exit(2);
     }
   }
   if (o.root.empty()) {
-    std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N]\n");
+    std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N] [--new-files N]\n");
     std::exit(2);
   }
   if (o.dirs < 1) o.dirs = 1;
@@ -150,7 +157,8 @@ int main(int argc, char** argv) {
   make_dir(o.root);
   const std::string files = o.root + "/files", list = o.root + "/list";
   const std::string pg = o.root + "/pg", pg_big = o.root + "/pg-big";
-  for (const auto& d : {files, list, pg, pg_big}) make_dir(d);
+  const std::string fresh = o.root + "/new", pg_new = o.root + "/pg-new";
+  for (const auto& d : {files, list, pg, pg_big, fresh, pg_new}) make_dir(d);
 
   // Two levels: top directories, each with the same number of
   // subdirectories, so that both levels together make about --dirs.
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
     for (long n = first_file[i]; n < first_file[i + 1]; ++n) touch(walk[i].host + "/" + name(f, 'F', n, ".ZIP"));
   }
   for (long n = 0; n < o.list_entries; ++n) touch(list + "/" + name(f, 'L', n, ".TXT"));
+  for (long n = 0; n < o.new_files; ++n) touch(fresh + "/" + name(f, 'N', n, ".ZIP"));
 
   // The rebuild's order: a directory's files, then for each subdirectory
   // its own record and its whole tree.  Top directories hold no further
@@ -234,6 +243,10 @@ int main(int argc, char** argv) {
   write_text(pg + "/BENCH", "C:\\\r\n");
   write_text(pg_big + "/BENCH", "C:\\\r\n");
   write_text(pg + "/SORVIK.INI", "# benchmark station\r\nE:\\\r\nC:\\ D:\\\r\nNo description\r\n");
+  write_text(pg_new + "/SORVIK.INI", "# benchmark station, new files\r\nG:\\\r\nH:\\\r\nNo description\r\n");
+  const std::string big_link = pg_new + "/YAPPLBL.SYS.BIG";
+  unlink(big_link.c_str());
+  if (link((pg_big + "/YAPPLBL.SYS").c_str(), big_link.c_str()) != 0) fail("link " + big_link);
 
   std::printf("directories %ld (top %ld, each with %ld)\nfiles %ld\nlist entries %ld\n"
               "label records in pg %ld\nlabel records in pg-big %ld\n",

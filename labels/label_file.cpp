@@ -10,15 +10,6 @@ namespace labels {
 
 namespace {
 
-// A record's path is a text of at most 79 characters; a damaged record
-// without its zero byte is read as its 80 bytes and can match no real path.
-bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted) {
-  for (int i = 0; i < kPathSize; ++i) {
-    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
-    if (stored[i] == '\0') return true;
-  }
-  return false;
-}
 
 // LABEL's update compares byte for byte, the terminating zero included.
 bool same_path_exactly(const char (&stored)[kPathSize], const char* wanted, size_t wanted_length) {
@@ -30,6 +21,16 @@ void put_label(LabelRecord& record, const char* text) {
 }
 
 }  // namespace
+
+// A record's path is a text of at most 79 characters; a damaged record
+// without its zero byte is read as its 80 bytes and can match no real path.
+bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted) {
+  for (int i = 0; i < kPathSize; ++i) {
+    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
+    if (stored[i] == '\0') return true;
+  }
+  return false;
+}
 
 int32_t record_stamp(const LabelRecord& record) {
   uint32_t value = static_cast<uint32_t>(record.stamp[0]) | static_cast<uint32_t>(record.stamp[1]) << 8 |

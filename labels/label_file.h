@@ -28,6 +28,10 @@ struct LabelRecord {
 static_assert(sizeof(LabelRecord) == kRecordSize);
 
 int32_t record_stamp(const LabelRecord& record);
+
+// The lookup's comparison of a stored path with a wanted one: whole paths,
+// a to z in either case.
+bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted);
 void set_record_stamp(LabelRecord& record, int32_t stamp);
 
 // Opens the label file for reading (binary).  nullptr when it cannot be

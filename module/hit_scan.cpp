@@ -7,6 +7,7 @@
 #include "labels/label_file.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
+#include "module/virtual_path.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/clock.h"
@@ -50,7 +51,8 @@ bool map_to_drive(const Session& session, const char* path, char* drive_text, si
       return true;
     }
   }
-  if (root_begins(session.personal_root, path, root_length)) {
+  // Without a personal directory no record is on P:, whatever it begins with.
+  if (has_personal_root(session) && root_begins(session.personal_root, path, root_length)) {
     drive_text[0] = 'P';
     drive_text[1] = ':';
     return true;
@@ -75,6 +77,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
     char virtual_directory[kVirtualDirectorySize];
     char file_name[labels::kPathSize];
     dos::DirSearch search;
+    AreaBounds bounds(session);
 
     while (labels::read_record(file, record)) {
       if (std::ferror(file)) fatal_error(5);
@@ -104,6 +107,8 @@ void hit_scan(const Session& session, const ScanQuery& query) {
 
       uint8_t attributes = 0;
       if (!dos::get_attributes(path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
+      // A file that a link takes out of the areas is not there for this user.
+      if (!bounds.holds(path)) continue;
       // The file's own entry for its size and date; hidden and read-only
       // files have theirs too.
       const dos::DirEntry* entry = nullptr;

@@ -1,7 +1,9 @@
 #include "module/host_contract.h"
 
 #include <cstring>
+#include <string>
 
+#include "platform/dos_files.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
@@ -12,6 +14,9 @@ struct FatalMessage {
   int number;
   const char* text;
 };
+
+// The state file's new text is written under its name and this, beside it.
+constexpr const char* kStateSuffix = ".$$$";
 
 // No message is numbered 2.
 constexpr FatalMessage kFatalMessages[] = {
@@ -43,13 +48,19 @@ void fatal_error(int number) {
 }
 
 void save_state(const Session& session, const char* path) {
+  // Written beside the old one and moved over it in one step: a full disk
+  // or a failed write leaves the path the user had, never an empty file.
+  std::string temporary = std::string(session.state_file) + kStateSuffix;
   dos::TextFile file;
-  if (!file.open(session.state_file, "w")) fatal_error(3);
+  if (!file.open(temporary.c_str(), "w")) fatal_error(3);
   file.printf("%s\n", path);
   // A state file that did not take the path would start the next run
   // somewhere else than the prompt shows, so a failed write counts as a
   // failed create.
-  if (!file.close()) fatal_error(3);
+  if (!file.close_on_disk() || !dos::replace_file(temporary.c_str(), session.state_file)) {
+    dos::delete_file(temporary.c_str());
+    fatal_error(3);
+  }
 }
 
 void load_state(Session& session) {

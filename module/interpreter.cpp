@@ -86,14 +86,29 @@ ExitStatus dos_command(Command& c) {
   return ExitStatus::Continue;
 }
 
+// A path argument for a host directive; false (path unchanged) when it is
+// refused.  The host follows every link on the path it is given.
+bool apply_argument_for_host(Session& session, const char* argument) {
+  char previous[kVirtualPathSize];
+  std::memcpy(previous, session.virtual_path, sizeof previous);
+  if (!apply_path_argument(session, argument)) return false;
+  if (host_may_follow(session, session.virtual_path)) return true;
+  std::memcpy(session.virtual_path, previous, sizeof previous);
+  return false;
+}
+
 ExitStatus list_directory(Command& c) {
   if (const char* argument = c.args.at(0)) {
-    if (!apply_path_argument(c.session, argument)) {
+    if (!apply_argument_for_host(c.session, argument)) {
       print_plain_prompt(c.session.virtual_path);
       return ExitStatus::Continue;
     }
     dos::out_printf("W %s\n", c.session.virtual_path);
   } else {
+    if (!host_may_follow(c.session, c.session.virtual_path)) {
+      print_plain_prompt(c.session.virtual_path);
+      return ExitStatus::Continue;
+    }
     // The pattern is appended only in the directive: the path may already
     // be 69 characters long.
     dos::out_printf("W %s*.*\n", c.session.virtual_path);
@@ -101,12 +116,12 @@ ExitStatus list_directory(Command& c) {
   return ExitStatus::HostDirective;
 }
 
-// YGET, YPUT and TYPE: the host acts on a virtual path; the disk is not
-// looked at here.
+// YGET, YPUT and TYPE: the host acts on a virtual path; the disk is looked
+// at here only for links out of the areas.
 ExitStatus file_directive(Command& c, const char* directive) {
   const char* argument = c.args.at(0);
   if (!argument) return ExitStatus::HostDirective;
-  if (!apply_path_argument(c.session, argument)) {
+  if (!apply_argument_for_host(c.session, argument)) {
     print_plain_prompt(c.session.virtual_path);
     return ExitStatus::Continue;
   }

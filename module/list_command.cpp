@@ -1,6 +1,7 @@
 // LIST: one directory of the file area with sizes, dates and labels.
 #include <cinttypes>
 #include <cstring>
+#include <string>
 
 #include "labels/label_file.h"
 #include "module/commands.h"
@@ -36,7 +37,7 @@ void print_entry(const dos::DirEntry& entry) {
     dos::out_printf("\n%-14s %7" PRIu64 " %02u/%02u/%02u ", entry.name.c_str(), entry.size, day, month, year);
 }
 
-void list_real_path(const char* real_path) {
+void list_real_path(const AreaBounds& bounds, const char* real_path) {
   int entries = 0;
   FILE* file = labels::open_for_reading(labels::kLabelFileName);
   SearchPattern search;
@@ -51,6 +52,9 @@ void list_real_path(const char* real_path) {
     if (directory.find_first(search.pattern, dos::kAttrDirectory)) {
       while (const dos::DirEntry* entry = directory.find_next()) {
         if ((entry->attributes & dos::kAttrDirectory) && entry->name[0] == '.') continue;
+        // A link out of the areas is a name that does not exist.
+        if (entry->link && !bounds.holds((std::string(search.prefix, search.prefix_length) + entry->name).c_str()))
+          continue;
         print_entry(*entry);
         ++entries;
         if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
@@ -81,7 +85,7 @@ ExitStatus list_files(Session& session, Arguments args) {
     // A path that maps to no root lists nothing, never the module's own
     // working directory.
     if (resolve_virtual_path(session, session.virtual_path, real_path))
-      list_real_path(real_path);
+      list_real_path(AreaBounds(session), real_path);
     else
       dos::out_printf("No files\n");
   }

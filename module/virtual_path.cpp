@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/canonical_path.h"
 #include "platform/dos_files.h"
 
 namespace brimlo {
@@ -33,27 +34,21 @@ bool stays_below_start(const char* text) {
   return true;
 }
 
-// True when one of the pieces between '\' and '/' is "..".
-bool has_parent_step(const char* text) {
-  while (*text != '\0') {
-    size_t length = std::strcspn(text, "\\/");
-    if (length == 2 && text[0] == '.' && text[1] == '.') return true;
-    text += length;
-    if (*text != '\0') ++text;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool is_drive_root(const char* virtual_path) {
   return virtual_path[0] != '\0' && std::strcmp(virtual_path + 1, ":\\") == 0;
 }
 
+namespace {
+constexpr const char* kNoRoot = " ~ ";  // names nothing that can exist
+}  // namespace
+
+bool has_personal_root(const Session& session) { return std::strcmp(session.personal_root, kNoRoot) != 0; }
+
 void build_personal_root(Session& session, int current_dos_drive) {
   const char* value = session.settings.personal_dir;
   char* root = session.personal_root;
-  constexpr const char* kNoRoot = " ~ ";  // names nothing that can exist
   if (value[0] == '\0') {
     std::strcpy(root, kNoRoot);
     return;
@@ -100,7 +95,36 @@ bool path_confined(const Session& session, const char* virtual_path) {
          stays_below_start(remainder_of(virtual_path));
 }
 
-bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out) {
+bool AreaBounds::holds(const char* real_path) const {
+  if (session_.settings.privileged) return true;
+  if (!known_) {
+    known_ = true;
+    const UserSettings& settings = session_.settings;
+    std::string place;
+    for (int slot = 0; slot < std::min<int>(settings.drive_count, kDriveSlots); ++slot)
+      if (dos::canonical_path(settings.drive_roots[slot], place)) places_.push_back(place);
+    if (has_personal_root(session_) && dos::canonical_path(session_.personal_root, place)) places_.push_back(place);
+  }
+  // A search pattern names no place; the directory it searches does.
+  std::string path(real_path);
+  size_t last = path.find_last_of("\\/:");
+  if (path.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos)
+    path.erase(last == std::string::npos ? 0 : last + 1);
+  // A path that the platform cannot spell names nothing that a link could
+  // lead out of; every file service fails on it as on a missing file.
+  std::string place;
+  if (!dos::host_path(path.c_str(), place)) return true;
+  if (!dos::canonical_path(path.c_str(), place)) return false;
+  for (const std::string& bound : places_)
+    if (dos::place_within(place, bound)) return true;
+  return false;
+}
+
+namespace {
+
+// The real DOS path that the drive map gives a virtual path, links not yet
+// looked at.
+bool form_real_path(const Session& session, const char* virtual_path, char* out) {
   const UserSettings& settings = session.settings;
   if (!settings.privileged && !path_confined(session, virtual_path)) return false;
   // For a user who is not privileged the letter names a drive of the map,
@@ -111,14 +135,11 @@ bool resolve_virtual_path(const Session& session, const char* virtual_path, char
   const char* root;
   const char* rest = remainder_of(virtual_path);
   if (letter == 'P') {
+    // Without a personal directory P: names nothing: no host path is formed
+    // from the marker, which a relative lookup would find in the working
+    // directory (" ~ GAMES").
+    if (!has_personal_root(session)) return false;
     root = session.personal_root;
-    // Without a personal directory the root " ~ " ends in no backslash: the
-    // remainder's first piece joins it, and a ".." after that piece would
-    // take both away and climb into the working directory, which holds the
-    // settings and every user's state file.
-    size_t marker_length = std::strlen(root);
-    if (!settings.privileged && (marker_length == 0 || root[marker_length - 1] != '\\') && has_parent_step(rest))
-      return false;
   } else if (settings.privileged) {
     root = "";
     rest = virtual_path;
@@ -134,6 +155,20 @@ bool resolve_virtual_path(const Session& session, const char* virtual_path, char
   std::memcpy(out, root, root_length);
   std::memcpy(out + root_length, rest, rest_length + 1);
   return true;
+}
+
+}  // namespace
+
+bool resolve_virtual_path(const Session& session, const char* virtual_path, char* out) {
+  if (!form_real_path(session, virtual_path, out)) return false;
+  return session.settings.privileged || AreaBounds(session).holds(out);
+}
+
+bool host_may_follow(const Session& session, const char* virtual_path) {
+  if (session.settings.privileged) return true;
+  char real[kRealPathSize];
+  if (!form_real_path(session, virtual_path, real)) return true;
+  return AreaBounds(session).holds(real);
 }
 
 bool apply_path_argument(Session& session, const char* argument) {

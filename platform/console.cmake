@@ -15,5 +15,10 @@ else()
     posix/console_terminal.cpp
     posix/console_redirected.cpp
   )
-  target_link_libraries(dos_console PRIVATE PkgConfig::NCURSESW)
+  # By library name rather than by the shared objects' paths, so that a
+  # program linked fully statically (sorvik) takes the static libraries.
+  target_include_directories(dos_console PRIVATE ${NCURSESW_INCLUDE_DIRS})
+  target_compile_options(dos_console PRIVATE ${NCURSESW_CFLAGS_OTHER})
+  target_link_directories(dos_console PUBLIC ${NCURSESW_LIBRARY_DIRS})
+  target_link_libraries(dos_console PRIVATE ${NCURSESW_LIBRARIES})
 endif()

@@ -136,6 +136,8 @@ void set_backend(std::unique_ptr<Backend> backend) {
   present();
 }
 
+bool screen_shown() { return g_backend == nullptr || g_backend->shows_screen(); }
+
 std::string open_console() {
   if (g_backend) return "";
   static bool registered = false;

@@ -110,6 +110,10 @@ class Backend {
   // Restores the terminal and writes out what is pending; called on every
   // way out.  Called at most once.
   virtual void shutdown() {}
+  // False when nothing of the screen is ever shown (standard output is not
+  // a terminal), so that a program may leave out drawing that only a
+  // watching operator would see.
+  virtual bool shows_screen() const { return true; }
 };
 
 // The back ends of this platform.  The terminal one gives nullptr when the
@@ -138,6 +142,9 @@ void close_console();
 // it back so (for tests).
 void reset_screen();
 const Screen& screen();
+// Whether the back end shows the screen; true without a back end, whose
+// screen stays readable in memory.
+bool screen_shown();
 
 // Screen operations.
 // A window that is not inside the screen (or has right < left or

@@ -50,6 +50,10 @@ void init_platform();
 // renames or deletes, and the child-program services after every child;
 // call it only after the file system was changed some other way.
 void forget_directory_cache();
+// A walk that is done with a directory lets its listing go, so that the
+// listings kept are those of the directories it is still inside.  Nothing
+// else changes.
+void release_directory_listing(const char* dos_directory);
 
 // For the operator: one line naming the drive, its host directory and what
 // is wrong with it (missing, not a directory); "" when nothing is, when the
@@ -92,6 +96,10 @@ struct DirEntry {
   uint16_t time = 0;    // DOS time word
   uint16_t date = 0;    // DOS date word: day 0-4, month 5-8, years since 1980 9-15
   uint64_t size = 0;
+  // The host entry is a symbolic link (or a Windows junction or other
+  // reparse point); the other fields describe what it leads to.  Callers that
+  // keep users inside some directories follow it with canonical_path.
+  bool link = false;
 };
 
 // Find first / find next.  The pattern's last component may hold DOS
@@ -110,10 +118,17 @@ struct DirEntry {
 // differ only in letter case one is returned: the one a lookup of the
 // upper-cased name reaches (the one already in upper case, else the first in
 // byte order).  A pattern without wildcards costs one lookup, not a listing.
+//
+// SearchDetail::Names asks only for what a walk of a tree needs: names and
+// the directory, hidden and system bits.  Where the host's listing tells an
+// entry's kind, the entry then comes without its status: read-only bit,
+// size, date and time are 0.  Which entries are found is the same.
+enum class SearchDetail { Full, Names };
+
 class DirSearch {
  public:
   // False when nothing matches (or the directory cannot be read).
-  bool find_first(const char* pattern, uint8_t search_attributes);
+  bool find_first(const char* pattern, uint8_t search_attributes, SearchDetail detail = SearchDetail::Full);
   // After a find_first that gave false: true when the directory exists but
   // could not be read, as opposed to a pattern that matched nothing or a
   // directory that does not exist.  A walk that must not pass over part of

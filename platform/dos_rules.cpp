@@ -38,6 +38,13 @@ bool search_admits(uint8_t attributes, uint8_t search) {
   return (attributes & kSelective & ~search) == 0;
 }
 
+uint8_t dos_attributes_of_host_bits(uint32_t host_bits) {
+  uint8_t bits = static_cast<uint8_t>(host_bits & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory |
+                                                   kAttrArchive));
+  if (bits & kAttrDirectory) bits &= kAttrDirectory | kAttrHidden | kAttrSystem;
+  return bits;
+}
+
 DosStamp dos_stamp(const LocalTime& local) {
   if (local.year < 1980) return kEarliestDosStamp;
   if (local.year > 2107) return kLatestDosStamp;

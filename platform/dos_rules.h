@@ -25,6 +25,14 @@ void fold_path_components(std::string_view path, std::vector<std::string_view>& 
 // one out.
 bool search_admits(uint8_t attributes, uint8_t search);
 
+// The attribute byte of an entry whose host keeps DOS bits of its own
+// (Windows), from those bits: a directory keeps only the directory, hidden
+// and system bits, as one that DOS made has.  Windows sets read-only on a
+// folder as a mark for its shell (and never enforces it) and archive at
+// will; with them a directory would fail every test for exactly the
+// directory bit, and sorvik would leave it out with all below it.
+uint8_t dos_attributes_of_host_bits(uint32_t host_bits);
+
 // A moment in local calendar time, as the host reports it.
 struct LocalTime {
   int year = 1980;  // e.g. 2026

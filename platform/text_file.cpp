@@ -116,4 +116,10 @@ bool TextFile::close() {
   return ok;
 }
 
+bool TextFile::close_on_disk() {
+  if (!file_) return false;
+  if (!flush_to_disk(file_)) failed_ = true;
+  return close();
+}
+
 }  // namespace dos

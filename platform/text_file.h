@@ -36,6 +36,9 @@ class TextFile {
   int printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // False when a write or the close failed, or nothing was open.
   bool close();
+  // close, after having the host put the file on the disk (flush_to_disk):
+  // for a file that is about to replace another one.
+  bool close_on_disk();
 
  private:
   FILE* file_ = nullptr;

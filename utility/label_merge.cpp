@@ -1,6 +1,8 @@
 #include "utility/label_merge.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/console.h"
@@ -16,12 +18,15 @@ constexpr size_t kPathMax = labels::kPathSize - 1;
 // A directory plus "*.*" (the directory is at most kPathMax - 1 long here).
 constexpr size_t kSearchSize = labels::kPathSize + 8;
 
-constexpr uint8_t kSearchDirectories = dos::kAttrDirectory;
-constexpr uint8_t kSearchFiles = dos::kAttrArchive;
+// Ordinary files match every search; hidden and system entries none of
+// these.
+constexpr uint8_t kSearchFilesAndDirectories = dos::kAttrDirectory;
 
 // Two lines of the display area: the path being merged and the label that
 // the record buffer holds at that moment.
 void show(const char* visited_path, const labels::LabelRecord& record) {
+  // Formatting two lines per entry is a fair part of a rebuild's time.
+  if (!console::screen_shown()) return;
   console::move_cursor(2, 2);
   console::write_text(" Ceck: %-65.65s\n\r Label: %-40.40s", visited_path, record.label);
 }
@@ -75,6 +80,108 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
+// What the lookup's pass from where it stands to the end leaves behind: the
+// stream at the end and the record buffer holding what the last reads left
+// in it (the last whole record, overlaid by a trailing piece).  Only the
+// last reads of a pass leave a trace: the first time they are made, and what
+// they left is kept for every later pass, which then reads nothing.
+void pass_to_end(MergeRun& run) {
+  const long whole_end = static_cast<long>(run.filter->whole_records_end());
+  if (run.at_end) return;  // a pass from the end reads nothing
+  const long position = std::ftell(run.input);
+  if (run.end_record_known && position >= 0 && position < whole_end) {
+    run.record = run.end_record;
+    run.at_end = true;
+    return;
+  }
+  const long last = whole_end >= labels::kRecordSize ? whole_end - labels::kRecordSize : 0;
+  if (position < last) std::fseek(run.input, last, SEEK_SET);
+  while (labels::read_record(run.input, run.record)) {
+  }
+  // Without a whole record a pass leaves the bytes it found on whatever the
+  // buffer held: that is read again every time.
+  if (whole_end > 0 && position < whole_end && !std::ferror(run.input)) {
+    run.end_record = run.record;
+    run.end_record_known = true;
+  }
+}
+
+// What the circular lookup of a path the old file does not hold leaves
+// behind, without its two passes over the whole file: both passes end as
+// pass_to_end tells, and the lines are shown again at the return to the
+// start in between.
+void pass_over_missing(MergeRun& run, const char* visited_path) {
+  pass_to_end(run);
+  show(visited_path, run.record);
+  if (run.end_record_known) {
+    run.record = run.end_record;
+    run.at_end = true;
+    return;
+  }
+  std::rewind(run.input);
+  run.at_end = false;
+  pass_to_end(run);
+}
+
+// Stops a lookup that has not met its record among the next few, before it
+// goes back to the start: a file whose record the old file holds in walk
+// order is found there, and any other is better found, or not, by one quick
+// read than by the lookup's slow passes.
+class StopFarLookup : public labels::LookupObserver {
+ public:
+  struct Stopped {};
+  void record_read(FILE*, const labels::LabelRecord&) override {
+    if (++reads_ > kNearby) throw Stopped{};
+  }
+  void rewound(FILE*, const labels::LabelRecord&) override { throw Stopped{}; }
+
+ private:
+  static constexpr int kNearby = 16;
+  int reads_ = 0;
+};
+
+// The lookup of a path the filter may hold.  A stopped lookup leaves no
+// trace: stream and record buffer are put back, the whole file is searched
+// in large blocks in the lookup's order, and the lookup's effects follow
+// from where the record was met, if at all.
+bool look_up_perhaps(MergeRun& run, const char* visited_path) {
+  if (run.at_end) {
+    std::fseek(run.input, 0, SEEK_END);
+    run.at_end = false;
+  }
+  const long position = std::ftell(run.input);
+  if (position >= 0 && position % labels::kRecordSize == 0) {
+    const labels::LabelRecord before = run.record;
+    try {
+      StopFarLookup near;
+      return labels::lookup_circular(run.input, visited_path, run.record, &near);
+    } catch (const StopFarLookup::Stopped&) {
+      run.record = before;
+      std::clearerr(run.input);
+    }
+    const long met = find_record_circular(run.input, visited_path, position);
+    std::clearerr(run.input);
+    if (met != kUnreadable && std::fseek(run.input, position, SEEK_SET) == 0) {
+      if (met == kNotHeld) {
+        pass_over_missing(run, visited_path);
+        return false;
+      }
+      if (met < position) {
+        // Met after the return to the start.
+        pass_to_end(run);
+        show(visited_path, run.record);
+        run.at_end = false;
+      }
+      if (std::fseek(run.input, met, SEEK_SET) == 0 && labels::read_record(run.input, run.record)) return true;
+    }
+    // A read error: the lookup itself meets it, or gets over it.
+    std::clearerr(run.input);
+    std::fseek(run.input, position, SEEK_SET);
+  }
+  ShowOnRewind observer(visited_path);
+  return labels::lookup_circular(run.input, visited_path, run.record, &observer);
+}
+
 // Whether the old label file holds a record below the directory (a path
 // that begins with it, a to z in either case).  The file's position, which
 // the circular lookup lives on, is kept; a file that cannot be read counts
@@ -114,8 +221,15 @@ bool fits(size_t directory_length, const char* name) {
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   show(visited_path, run.record);
-  ShowOnRewind observer(visited_path);
-  bool found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+  bool found = false;
+  if (run.filter && !run.filter->may_hold(visited_path)) {
+    pass_over_missing(run, visited_path);
+  } else if (run.filter) {
+    found = look_up_perhaps(run, visited_path);
+  } else {
+    ShowOnRewind observer(visited_path);
+    found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
+  }
   if (std::ferror(run.input)) return MergeStatus::ReadError;
 
   if (found) {
@@ -133,7 +247,8 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   return MergeStatus::Ok;
 }
 
-MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern) {
+MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
+                                  std::vector<std::string>& subdirectories) {
   size_t directory_length = std::strlen(directory);
   if (directory_length >= kPathMax) return MergeStatus::Ok;  // no name would fit
   char search_pattern[kSearchSize];
@@ -141,11 +256,20 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
       static_cast<int>(sizeof search_pattern))
     return MergeStatus::Ok;
 
+  // One search finds the ordinary files and the directories: the files are
+  // merged at once, the directories' names kept for the walk below.
   dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchFiles)) return search_failed(run, search, directory);
+  if (!search.find_first(search_pattern, kSearchFilesAndDirectories, dos::SearchDetail::Names))
+    return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   while (const dos::DirEntry* entry = search.find_next()) {
     if (!fits(directory_length, entry->name.c_str())) continue;
+    if (entry->attributes & dos::kAttrDirectory) {
+      // Exactly the directory bit: a directory that is also read-only,
+      // hidden, system or archive is left out with everything below it.
+      if (entry->attributes == dos::kAttrDirectory && entry->name[0] != '.') subdirectories.push_back(entry->name);
+      continue;
+    }
     std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
     MergeStatus status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
@@ -154,31 +278,22 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
 }
 
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
-  MergeStatus status = label_directory_files(run, directory, pattern);
+  std::vector<std::string> subdirectories;
+  MergeStatus status = label_directory_files(run, directory, pattern, subdirectories);
   if (status != MergeStatus::Ok) return status;
 
-  size_t directory_length = std::strlen(directory);
-  if (directory_length >= kPathMax) return MergeStatus::Ok;
-  char search_pattern[kSearchSize];
-  std::snprintf(search_pattern, sizeof search_pattern, "%s*.*", directory);
-
-  dos::DirSearch search;
-  if (!search.find_first(search_pattern, kSearchDirectories)) return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   char subdirectory[labels::kPathSize + 1];
-  while (const dos::DirEntry* entry = search.find_next()) {
-    // Exactly the directory bit: a directory that is also read-only, hidden,
-    // system or archive is left out with everything below it, and ordinary
-    // files, which this search returns as well, never pass.
-    if (entry->attributes != dos::kAttrDirectory || entry->name[0] == '.') continue;
-    if (!fits(directory_length, entry->name.c_str())) continue;
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
+  for (const std::string& name : subdirectories) {
+    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, name.c_str());
     status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
     std::snprintf(subdirectory, sizeof subdirectory, "%s\\", visited_path);
     status = walk_directory(run, subdirectory, pattern);
     if (status != MergeStatus::Ok) return status;
   }
+  // Memory stays flat in the size of the tree.
+  dos::release_directory_listing(directory);
   return MergeStatus::Ok;
 }
 

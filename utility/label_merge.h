@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "labels/label_file.h"
 #include "utility/edit_field.h"
+#include "utility/old_path_filter.h"
 
 namespace sorvik {
 
@@ -24,6 +27,9 @@ constexpr uint8_t kFieldColour = 0x5F;
 struct MergeRun {
   FILE* input = nullptr;   // the old label file, searched circularly
   FILE* output = nullptr;  // YAPPLBL.TMP
+  // The paths the old label file may hold; without it every path is looked
+  // up in the file.
+  const OldPathFilter* filter = nullptr;
   int32_t start_time = 0;  // stamped on every record created or changed
   // The default label is also the edit buffer, so what the operator enters
   // for one file is proposed for the next.  kLabelSize bytes.
@@ -33,6 +39,12 @@ struct MergeRun {
   // stamp are ever set; the other bytes keep what the last read left, as the
   // stored files have always carried them.
   labels::LabelRecord record{};
+  // What a lookup that reads to the end of the old file leaves in the
+  // buffer, once known, and whether the stream counts as standing at the end
+  // without having been moved there (only after a miss the filter answered).
+  labels::LabelRecord end_record{};
+  bool end_record_known = false;
+  bool at_end = false;
   // The directory that could not be read, for the message.
   char unreadable_directory[labels::kPathSize + 8] = {};
 };
@@ -46,8 +58,10 @@ enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 // rebuild when the old label file has descriptions below it, which the
 // rebuild would otherwise drop.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
-// The directory's ordinary files that match the pattern.
-MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern);
+// The directory's ordinary files that match the pattern; the names of its
+// subdirectories that the walk enters are added to `subdirectories`.
+MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
+                                  std::vector<std::string>& subdirectories);
 // Shows the path, finds its old record, decides, asks where the flags say
 // so, and writes one record.
 MergeStatus merge_file(MergeRun& run, const char* visited_path);

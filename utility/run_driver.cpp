@@ -13,6 +13,7 @@
 #include "utility/frame.h"
 #include "utility/information_options.h"
 #include "utility/label_merge.h"
+#include "utility/old_path_filter.h"
 #include "utility/sorvik_config.h"
 
 namespace sorvik {
@@ -55,6 +56,9 @@ constexpr int kDisplayLeft = 4, kDisplayTop = 4, kDisplayRight = 77, kDisplayBot
 // The old label file is read through a 16 KB buffer, as the merge's speed
 // depends on sequential reads.
 char g_input_buffer[labels::kSorvikReadBuffer];
+// The new file is written in large pieces: one write per 512 records
+// rather than per 32.
+char g_output_buffer[512 * labels::kRecordSize];
 
 // One line of a box: corner, width times the bar, corner.
 void box_line(char* out, char left, char bar, char right, int width) {
@@ -189,6 +193,7 @@ int run(int argc, char** argv) {
     console::std_printf("Error: Unable to open %s\n", kNewFileName);
     return kFailed;
   }
+  std::setvbuf(output, g_output_buffer, _IOFBF, sizeof g_output_buffer);
 
   MergeRun merge;
   merge.input = input;
@@ -196,10 +201,12 @@ int run(int argc, char** argv) {
   merge.start_time = start_time;
   merge.default_label = config.default_label;
   merge.flags = &flags;
-  MergeStatus status = MergeStatus::Ok;
+  OldPathFilter old_paths;
+  merge.filter = &old_paths;
+  MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
   for (const std::string& directory : config.directories) {
-    status = walk_directory(merge, directory.c_str(), kFilePattern);
     if (status != MergeStatus::Ok) break;
+    status = walk_directory(merge, directory.c_str(), kFilePattern);
   }
 
   std::fclose(input);

@@ -38,6 +38,7 @@ class RedirectedBackend : public Backend {
   }
 
   void present(const Screen&) override {}
+  bool shows_screen() const override { return false; }
 
   bool key_waiting() override { return keys_.key_waiting(kPollMs); }
   int read_key() override { return keys_.read_key(); }

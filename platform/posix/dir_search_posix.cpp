@@ -65,11 +65,15 @@ bool find_one_name(const std::string& directory, std::string_view name, uint8_t 
   std::string found;
   struct stat st;
   if (!lookup_component(directory, name, found)) return false;
-  if (stat(join_host_path(directory, found).c_str(), &st) != 0) return false;
+  const std::string host = join_host_path(directory, found);
+  if (lstat(host.c_str(), &st) != 0) return false;
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && stat(host.c_str(), &st) != 0) return false;
   uint8_t attributes = attributes_of(st, found);
   if (!search_admits(attributes, search)) return false;
   entries.emplace_back();
   fill_entry(entries.back(), found, attributes, st);
+  entries.back().link = link;
   return true;
 }
 
@@ -86,23 +90,64 @@ size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen
 
 enum class Listed { Done, Unreadable };
 
+// The attributes of an entry whose kind the listing tells, as attributes_of
+// gives them save the read-only bit; 0 when a status call must tell.
+uint8_t attributes_by_kind(EntryKind kind, std::string_view name) {
+  uint8_t attributes = 0;
+  if (kind == EntryKind::File) attributes = kAttrArchive;
+  if (kind == EntryKind::Directory) attributes = kAttrDirectory;
+  if (attributes != 0 && name.front() == '.' && name != "." && name != "..") attributes |= kAttrHidden;
+  return attributes;
+}
+
+// A directory that may be listed but not searched (read permission without
+// execute) hides what every one of its names is: it cannot be read either.
+bool listable_only(const Listing& listing) {
+  return faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0;
+}
+
 // Every matching entry of a listing, with its status read through the open
-// directory.
+// directory unless the listing's kind of entry is enough for the detail.
 Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_view name_pattern, uint8_t search,
-                    std::vector<DirEntry>& entries) {
+                    SearchDetail detail, std::vector<DirEntry>& entries) {
   struct stat st;
+  bool searchable_known = false;
   for (size_t i = 0; i < listing.order.size();) {
+    const size_t at = i;
     std::string_view chosen;
     i = pick_case_twin(listing, i, chosen);
     if (unspellable_name(chosen)) continue;
     // A DOS root directory has no "." and "..".
     if (at_root && (chosen == "." || chosen == "..")) continue;
     if (!wildcard_match(name_pattern, chosen)) continue;
-    if (fstatat(fd, std::string(chosen).c_str(), &st, 0) != 0) {
-      // A directory that may be listed but not searched (read permission
-      // without execute) hides what every one of its names is: it cannot be
-      // read either.
-      if (errno == EACCES && faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0) {
+    // The twin chosen carries its own kind.
+    size_t chosen_index = at;
+    while (listing.name(chosen_index).data() != chosen.data()) ++chosen_index;
+    // A kind the listing tells is never a link, so no status call is needed.
+    uint8_t by_kind = detail == SearchDetail::Names ? attributes_by_kind(listing.kind(chosen_index), chosen) : 0;
+    if (by_kind != 0) {
+      // Without status calls the directory's search permission is asked once.
+      if (!searchable_known) {
+        if (listable_only(listing)) {
+          entries.clear();
+          return Listed::Unreadable;
+        }
+        searchable_known = true;
+      }
+      if (!search_admits(by_kind, search)) continue;
+      entries.emplace_back();
+      entries.back().name = ascii::upper_case(chosen);
+      entries.back().attributes = by_kind;
+      continue;
+    }
+    // The entry itself first: one call for all but a link, which is then
+    // followed to what it leads to.
+    const std::string name(chosen);
+    int status = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    const bool link = status == 0 && S_ISLNK(st.st_mode);
+    if (link) status = fstatat(fd, name.c_str(), &st, 0);
+    if (status != 0) {
+      if (errno == EACCES && listable_only(listing)) {
         entries.clear();
         return Listed::Unreadable;
       }
@@ -112,13 +157,14 @@ Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_vi
     if (!search_admits(attributes, search)) continue;
     entries.emplace_back();
     fill_entry(entries.back(), chosen, attributes, st);
+    entries.back().link = link;
   }
   return Listed::Done;
 }
 
 }  // namespace
 
-bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, SearchDetail detail) {
   entries_.clear();
   next_ = 0;
   unreadable_ = false;
@@ -142,7 +188,8 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
     unreadable_ = errno != ENOENT && errno != ENOTDIR;
     return false;
   }
-  unreadable_ = list_matches(*listing, fd, at_root, name_pattern, search_attributes, entries_) == Listed::Unreadable;
+  unreadable_ =
+      list_matches(*listing, fd, at_root, name_pattern, search_attributes, detail, entries_) == Listed::Unreadable;
   close(fd);
   return !entries_.empty();
 }

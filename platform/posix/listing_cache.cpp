@@ -21,6 +21,17 @@ bool listing_order(std::string_view a, std::string_view b) {
   return c != 0 ? c < 0 : a < b;
 }
 
+// Symbolic links are followed by the status call, so they count as unknown,
+// as do pipes, sockets and devices, which are rare.
+EntryKind kind_of(const struct dirent& entry) {
+#ifdef DT_REG
+  if (entry.d_type == DT_REG) return EntryKind::File;
+  if (entry.d_type == DT_DIR) return EntryKind::Directory;
+#endif
+  (void)entry;
+  return EntryKind::Unknown;
+}
+
 }  // namespace
 
 std::string_view Listing::lookup(std::string_view wanted) const {
@@ -62,6 +73,7 @@ std::shared_ptr<const Listing> read_listing(const std::string& directory) {
     listing->order.push_back(static_cast<uint32_t>(listing->names.size()));
     listing->names.append(entry->d_name);
     listing->names.push_back('\0');
+    listing->names.push_back(static_cast<char>(kind_of(*entry)));
   }
   closedir(dir);
   if (failed) {
@@ -91,6 +103,14 @@ std::shared_ptr<const Listing> ListingCache::load(const std::string& directory) 
   bytes_ += listing->bytes();
   listings_.push_back(listing);
   return listing;
+}
+
+void ListingCache::release(const std::string& directory) {
+  for (size_t i = listings_.size(); i-- > 0;) {
+    if (listings_[i]->directory != directory) continue;
+    bytes_ -= listings_[i]->bytes();
+    listings_.erase(listings_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }
 
 void ListingCache::forget(const std::string& directory) {

@@ -15,14 +15,19 @@
 
 namespace dos {
 
+// What the directory itself says an entry is, when it says so: a walk of a
+// tree then needs no status call for its files and directories.
+enum class EntryKind : char { Unknown, File, Directory };
+
 struct Listing {
   std::string directory;
   dev_t device = 0;
   ino_t inode = 0;
-  std::string names;             // every name, each ended by a zero byte
+  std::string names;             // every name, each ended by a zero byte and followed by its EntryKind
   std::vector<uint32_t> order;   // offsets into names: upper-cased byte order, case twins by their own bytes
 
   std::string_view name(size_t i) const { return std::string_view(names.data() + order[i]); }
+  EntryKind kind(size_t i) const { return static_cast<EntryKind>(names[order[i] + name(i).size() + 1]); }
   size_t bytes() const { return directory.size() + names.size() + order.size() * sizeof(uint32_t); }
 
   // The host name that a DOS component reaches: the exact spelling first,
@@ -48,6 +53,9 @@ class ListingCache {
   // Drops every listing of this directory, under whatever spelling or
   // drive it was read.
   void forget(const std::string& directory);
+  // Drops the listing read under exactly this name, which is still right:
+  // it only makes room.
+  void release(const std::string& directory);
   void clear();
 
  private:

@@ -144,6 +144,11 @@ void directory_changed(const std::string& host_directory) {
   directory_memos().clear();
 }
 
+void release_directory_listing(const char* dos_directory) {
+  Resolved r;
+  if (resolve_dos_path(dos_directory, r, false) && !r.missing) listing_cache().release(r.host);
+}
+
 void forget_directory_cache() {
   listing_cache().clear();
   directory_memos().clear();

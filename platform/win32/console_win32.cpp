@@ -295,6 +295,7 @@ class RedirectedBackend : public Backend {
   }
 
   void present(const Screen&) override {}
+  bool shows_screen() const override { return false; }
 
   bool key_waiting() override { return keys_.key_waiting(static_cast<int>(kKeyPollMs)); }
   int read_key() override { return keys_.read_key(); }

@@ -28,9 +28,6 @@ namespace dos {
 
 namespace {
 
-constexpr DWORD kDosAttributeMask =
-    kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive;
-
 // "X:" + "\A\B" from the components of an absolute DOS path, "." and ".."
 // applied as DOS applies them.
 bool join_components(int drive, std::string_view absolute, std::string& out) {
@@ -196,6 +193,7 @@ void init_platform() {
 
 // Windows itself matches names without regard to case: nothing is cached.
 void forget_directory_cache() {}
+void release_directory_listing(const char*) {}
 
 int current_drive() { return win32_state().current_drive; }
 
@@ -229,7 +227,45 @@ std::string current_directory(int drive) {
   return win32_state().current_directories[drive];
 }
 
-bool host_path(const char* dos_path, std::string& out) { return resolve(dos_path, true, out); }
+namespace {
+
+// The directory's own spelling of every component that exists, as a lookup
+// that ignores case finds it (a short name gives its long one); from the
+// first missing component on, the path stays as written.
+std::string stored_spelling(const std::string& host) {
+  size_t start = host.find('\\');
+  if (start == std::string::npos) return host;
+  std::string out = host.substr(0, start);
+  while (start < host.size()) {
+    size_t end = host.find('\\', start + 1);
+    if (end == std::string::npos) end = host.size();
+    std::string piece = host.substr(start + 1, end - start - 1);
+    if (piece.empty()) {  // the root's own backslash
+      out += '\\';
+      start = end;
+      continue;
+    }
+    std::string candidate = out + (out.back() == '\\' ? "" : "\\") + piece;
+    WIN32_FIND_DATAW found;
+    HANDLE handle = FindFirstFileExW(wide_of_oem(candidate).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (handle == INVALID_HANDLE_VALUE) return candidate + host.substr(end);
+    FindClose(handle);
+    std::string spelling;
+    if (!oem_name(found.cFileName, spelling)) return candidate + host.substr(end);
+    out += (out.back() == '\\' ? "" : "\\") + spelling;
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool host_path(const char* dos_path, std::string& out) {
+  if (!resolve(dos_path, true, out)) return false;
+  out = stored_spelling(out);
+  return true;
+}
 
 bool get_attributes(const char* path, uint8_t* attributes) {
   std::string host;
@@ -239,7 +275,7 @@ bool get_attributes(const char* path, uint8_t* attributes) {
   // A drive's root is a plain directory to a DOS program, whatever marks
   // Windows gives it.
   if (is_root(host)) value = FILE_ATTRIBUTE_DIRECTORY;
-  *attributes = static_cast<uint8_t>(value & kDosAttributeMask);
+  *attributes = dos_attributes_of_host_bits(value);
   return true;
 }
 
@@ -304,10 +340,11 @@ bool candidate_of(const WIN32_FIND_DATAW& found, bool root, const std::string& n
   if (unspellable_name(spelling)) return false;
   std::string name = ascii::upper_case(spelling);
   if (!wildcard_match(name_pattern, name)) return false;
-  uint8_t attributes = static_cast<uint8_t>(found.dwFileAttributes & kDosAttributeMask);
+  uint8_t attributes = dos_attributes_of_host_bits(found.dwFileAttributes);
   if (!search_admits(attributes, search_attributes)) return false;
   candidate.entry.name = std::move(name);
   candidate.entry.attributes = attributes;
+  candidate.entry.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
   candidate.entry.date = dos_date_word(seconds);
   candidate.entry.time = dos_time_word(seconds);
@@ -334,7 +371,9 @@ void keep_one_per_case_twin(std::vector<Candidate>& candidates, std::vector<DirE
 
 }  // namespace
 
-bool DirSearch::find_first(const char* pattern, uint8_t search_attributes) {
+// The host's search returns every field at once: the detail asked for costs
+// nothing less.
+bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, SearchDetail) {
   unreadable_ = false;
   entries_.clear();
   next_ = 0;

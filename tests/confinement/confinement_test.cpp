@@ -201,14 +201,12 @@ class ConfinementStation : public station::TempStation {
         if (inside(p, r)) return "on the way to an area";
     const std::string work = normal(pg()), bin = normal(path("bin"));
     if (p == work) return "working directory";
-    // Names only: the module's own files, and the viewer looked up there and
-    // along PATH.
-    static const std::regex own("(USRINFO\\.DAT|N0CALL|YAPPLBL\\.SYS|FV(\\.COM|\\.EXE)?)", std::regex::icase);
+    // Names only: the module's own files (the state file's new text is
+    // written beside it first), and the viewer looked up there and along
+    // PATH.
+    static const std::regex own("(USRINFO\\.DAT|N0CALL(\\.\\$\\$\\$)?|YAPPLBL\\.SYS|FV(\\.COM|\\.EXE)?)", std::regex::icase);
     const std::string name = fs::path(p).filename().string();
     if (fs::path(p).parent_path() == work && std::regex_match(name, own)) return "module file";
-    // P: of a user without a personal directory is " ~ ", a name that the
-    // working directory does not hold.
-    if (fs::path(p).parent_path() == work && name.rfind(" ~ ", 0) == 0) return "no personal directory";
     static const std::regex viewer("FV(\\.COM|\\.EXE)?", std::regex::icase);
     if (p == bin || (fs::path(p).parent_path() == bin && std::regex_match(name, viewer))) return "viewer search";
     // The C library's time zone data.

@@ -106,6 +106,10 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   EXPECT_TRUE(ends_with(r.out, c.tail)) << "output:\n" << r.out;
   EXPECT_NE(r.out.find(c.also), std::string::npos) << "output:\n" << r.out;
   EXPECT_EQ(st.labels(), kOldLabels);
+  // A run that failed keeps the user where they were, and leaves nothing
+  // of its own behind.
+  EXPECT_EQ(st.read_file("pg/K1ABC"), crlf("C:\\\n"));
+  EXPECT_FALSE(st.exists("pg/K1ABC.$$$"));
 }
 
 const std::string kNoFiles = crlf("No files\n") + spaced_prompt("C:\\");
@@ -146,13 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
         // success may not be reported.
         BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.SYS", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC:2", 0,
+        // The state file's new text goes to K1ABC.$$$ beside it first.
+        BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC", 0,
+        BrimloCase{"cd_state_write_fails", {"CD", "GAMES"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC:2", 0,
+        BrimloCase{"cd_state_close_fails", {"CD", "GAMES"}, "close:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},
-        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC", 0,
+        BrimloCase{"cd_state_sync_fails", {"CD", "GAMES"}, "sync:K1ABC.$$$", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"cd_state_move_fails", {"CD", "GAMES"}, "rename:K1ABC.$$$", 0,
+                   fatal("3:Unable to create temporary files")},
+        BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")}),
     case_name);
 
@@ -189,7 +198,7 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   const SorvikCase& c = GetParam();
   FaultStation st;
   st.write_file("pg/YAPPLBL.OLD", record("C:\\OLDER", "From the run before", 1));
-  RunResult r = st.run_with(c.fault, SORVIK_EXE, {});
+  RunResult r = st.run_with(c.fault, SORVIK_DYNAMIC_EXE, {});
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
   EXPECT_EQ(r.status, c.status) << r.out;
@@ -237,7 +246,7 @@ TEST(SorvikUnreadableDirectory, WithoutDescriptionsBelowItIsPassedOver) {
   FaultStation st;
   const std::string labels = record("C:\\README.TXT", "Read me first", kRecent) + record("C:\\GAMES", "Games", kRecent);
   st.write_file("pg/YAPPLBL.SYS", labels);
-  RunResult r = st.run_with("open:GAMES", SORVIK_EXE, {});
+  RunResult r = st.run_with("open:GAMES", SORVIK_DYNAMIC_EXE, {});
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect";
   EXPECT_EQ(r.status, 0) << r.out;
@@ -288,7 +297,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
     }
     std::string new_labels = kOldLabels;
     if (c.sorvik) {
-      args.push_back(SORVIK_EXE);
+      args.push_back(SORVIK_DYNAMIC_EXE);
       new_labels = kNewLabels;
     } else {
       args.push_back(BRIMLO_EXE);

@@ -88,6 +88,30 @@ TEST(News, DayCount) {
   }
 }
 
+// The cutoff is now less N days, and a record stamped exactly then is still
+// new.  The run's clock is known to the second only when it reads the same
+// second as the test before and after it, so the run is repeated until then.
+TEST(News, CutoffToTheSecond) {
+  for (int days : {1, 30}) {
+    AreaStation st("US=D:\\FILES\\\n");
+    for (const char* name : {"EXACT.TXT", "INSIDE.TXT", "OUTSIDE.TXT"})
+      st.file(std::string("d/FILES/") + name, 1, area::k2005_03_07);
+    bool measured = false;
+    for (int attempt = 0; attempt < 20 && !measured; ++attempt) {
+      int32_t now = static_cast<int32_t>(std::time(nullptr));
+      int32_t cutoff = now - days * kDay;
+      st.labels(record("D:\\FILES\\EXACT.TXT", "exactly N days", cutoff) +
+                record("D:\\FILES\\INSIDE.TXT", "one second inside", cutoff + 1) +
+                record("D:\\FILES\\OUTSIDE.TXT", "one second outside", cutoff - 1));
+      station::RunResult r = st.command({"NEWS", std::to_string(days)});
+      if (static_cast<int32_t>(std::time(nullptr)) != now) continue;
+      measured = true;
+      EXPECT_EQ(hit_names(r.out), (std::vector<std::string>{"EXACT.TXT", "INSIDE.TXT"})) << days;
+    }
+    EXPECT_TRUE(measured) << "no run began and ended within one second";
+  }
+}
+
 TEST(Find, SearchesNamesWithoutExtensionOrLabels) {
   struct Case {
     std::vector<std::string> words;

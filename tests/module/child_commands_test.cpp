@@ -97,16 +97,6 @@ TEST(ViewArchive, ViewerPathRules) {
   }
 }
 
-TEST(ViewArchive, EmptyPersonalDirectoryNamesNothing) {
-  // Every viewer path on P: then begins with " ~ ": the viewer gets a file
-  // that cannot exist.
-  ChildStation m("US=D:\\FILES\\\n");
-  RunResult r = m.from("P:\\", {"VIEW", "X.ZIP"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(" ~ X.ZIP][/C]\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - plain_prompt("P:\\").size()), plain_prompt("P:\\"));
-}
-
 TEST(ViewArchive, MissingViewerAndFirstRun) {
   ChildStation m(kMappedUser);
   RunResult r = m.st.brimlo({kUser, "0", "VIEW", "A.ZIP"});

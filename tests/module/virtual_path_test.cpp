@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include "platform/dos_files.h"
 
 namespace brimlo {
 namespace {
@@ -19,6 +24,26 @@ Session make_session(bool privileged) {
   std::strcpy(s.personal_root, "C:\\USERS\\ABC\\");
   return s;
 }
+
+// Resolving looks for links on the way, so the drives of make_session are
+// there, on one empty folder: every path below them is plain text.
+class EmptyDrives {
+ public:
+  EmptyDrives() {
+    std::string base = (std::filesystem::temp_directory_path() / "drives.XXXXXX").string();
+    if (mkdtemp(base.data())) folder_ = base;
+    setenv("DOS_DRIVES", ("C=" + folder_ + ";D=" + folder_ + ";E=" + folder_).c_str(), 1);
+    dos::init_platform();
+  }
+  ~EmptyDrives() {
+    unsetenv("DOS_DRIVES");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::string folder_;
+};
 
 TEST(build_personal_root, FromThePersonalDirectory) {
   struct Case {
@@ -89,6 +114,7 @@ TEST(path_confined, DepthNeverBelowTheRoot) {
 }
 
 TEST(resolve_virtual_path, RootsRemaindersAndPersonalDrive) {
+  EmptyDrives drives;
   Session user = make_session(false), sysop = make_session(true);
   const std::string none = "(none)";
   struct Case {
@@ -125,13 +151,15 @@ TEST(resolve_virtual_path, RootsRemaindersAndPersonalDrive) {
 }
 
 TEST(resolve_virtual_path, NoRootIsNeverTheWorkingDirectory) {
+  EmptyDrives drives;
   Session none;  // no US= line
   std::strcpy(none.personal_root, " ~ ");
   char real[kRealPathSize];
   EXPECT_FALSE(resolve_virtual_path(none, "C:\\", real));
   EXPECT_FALSE(resolve_virtual_path(none, "C:\\USRINFO.DAT", real));
-  ASSERT_TRUE(resolve_virtual_path(none, "P:\\X.ZIP", real));
-  EXPECT_STREQ(real, " ~ X.ZIP");
+  // P: without a personal directory names nothing at all.
+  EXPECT_FALSE(resolve_virtual_path(none, "P:\\X.ZIP", real));
+  EXPECT_FALSE(resolve_virtual_path(none, "P:\\", real));
 }
 
 TEST(apply_path_argument, JoinsReplacesOrRefuses) {

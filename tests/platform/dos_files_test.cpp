@@ -36,10 +36,10 @@ std::vector<std::string> names(const char* pattern, uint8_t search) {
   return out;
 }
 
-std::vector<Listed> entries(const char* pattern, uint8_t search) {
+std::vector<Listed> entries(const char* pattern, uint8_t search, dos::SearchDetail detail = dos::SearchDetail::Full) {
   std::vector<Listed> out;
   dos::DirSearch search_state;
-  if (!search_state.find_first(pattern, search)) return out;
+  if (!search_state.find_first(pattern, search, detail)) return out;
   while (const dos::DirEntry* e = search_state.find_next()) out.push_back({e->name, e->attributes, e->size});
   return out;
 }
@@ -185,6 +185,20 @@ TEST_F(DosFiles, SearchAttributes) {
   };
   for (const Case& c : cases) EXPECT_EQ(entries("C:\\A\\*.*", c.search), c.expected) << int(c.search);
 
+  // Names only: the same entries, with the same bits save read-only, also
+  // through links, whose kind only their status tells.
+  fs::create_directory_symlink("Sub", path("c/A/linkdir"));
+  fs::create_symlink("plain.txt", path("c/A/linkfile"));
+  for (const Case& c : cases) {
+    std::vector<Listed> full = entries("C:\\A\\*.*", c.search);
+    std::vector<Listed> names_only = entries("C:\\A\\*.*", c.search, dos::SearchDetail::Names);
+    ASSERT_EQ(names_only.size(), full.size()) << int(c.search);
+    for (size_t i = 0; i < full.size(); ++i) {
+      EXPECT_EQ(names_only[i].name, full[i].name);
+      EXPECT_EQ(names_only[i].attributes, full[i].attributes & ~dos::kAttrReadOnly) << full[i].name;
+    }
+  }
+
   // A drive's root has no "." and "..".
   EXPECT_EQ(names("D:\\*.*", 0x10), (std::vector<std::string>{"PUB"}));
 }
@@ -212,6 +226,8 @@ TEST_F(DosFiles, SearchTellsAnUnreadableDirectoryFromAMissingOrEmptyOne) {
   // examined, so it cannot be read either.
   chmod(path("c/LISTONLY").c_str(), 0444);
   EXPECT_FALSE(search.find_first("C:\\LISTONLY\\*.*", 0x10));
+  EXPECT_TRUE(search.unreadable());
+  EXPECT_FALSE(search.find_first("C:\\LISTONLY\\*.*", 0x10, dos::SearchDetail::Names));
   EXPECT_TRUE(search.unreadable());
   chmod(path("c/LISTONLY").c_str(), 0755);
   EXPECT_TRUE(search.find_first("C:\\FILES\\*.*", 0x10));
@@ -316,6 +332,20 @@ TEST_F(DosFiles, OpenCreatesAsWrittenAndRefusesWhatDosRefuses) {
   FILE* r = dos::open_file("C:\\FILES\\RO.TXT", "rb");
   ASSERT_NE(r, nullptr);
   fclose(r);
+}
+
+// A released listing is read afresh when next needed, whatever spelling
+// the walk used; one kept shows the directory as it was read.
+TEST_F(DosFiles, ReleasedListingIsReadAgain) {
+  write("c/FILES/Games/old.zip");
+  ASSERT_EQ(names("C:\\FILES\\GAMES\\*.*", 0), (std::vector<std::string>{"OLD.ZIP", "SPACE.ZIP"}));
+  write("c/FILES/Games/added.zip");  // behind the program's back
+  EXPECT_EQ(names("C:\\FILES\\GAMES\\*.*", 0), (std::vector<std::string>{"OLD.ZIP", "SPACE.ZIP"}));
+  dos::release_directory_listing("c:\\files\\games\\");
+  EXPECT_EQ(names("C:\\FILES\\GAMES\\*.*", 0),
+            (std::vector<std::string>{"ADDED.ZIP", "OLD.ZIP", "SPACE.ZIP"}));
+  dos::release_directory_listing("C:\\NOSUCH\\");  // nothing to release
+  EXPECT_EQ(host("C:\\FILES\\GAMES\\ADDED.ZIP"), path("c/FILES/Games/added.zip"));
 }
 
 TEST_F(DosFiles, ListingsNeverHideWhatTheProgramChanged) {

@@ -87,6 +87,35 @@ INSTANTIATE_TEST_SUITE_P(
         AdmitCase{"HiddenDirectoryWithBothBits", kAttrHidden | kAttrDirectory, kAttrHidden | kAttrDirectory, true}),
     CaseName());
 
+// Windows' own bits on an entry as a DOS program must see them: a folder
+// with its read-only or archive mark is still exactly a directory to a
+// search for directories (and to sorvik's walk).
+TEST(DosAttributesOfHostBits, ADirectoryStaysADirectory) {
+  constexpr uint32_t kWindowsReparsePoint = 0x400, kWindowsNotIndexed = 0x2000;
+  struct Case {
+    uint32_t host;
+    uint8_t dos;
+  } cases[] = {
+      {kAttrDirectory | kAttrReadOnly, kAttrDirectory},
+      {kAttrDirectory | kAttrArchive, kAttrDirectory},
+      {kAttrDirectory | kAttrReadOnly | kAttrArchive | kWindowsNotIndexed, kAttrDirectory},
+      {kAttrDirectory | kAttrHidden | kAttrArchive, kAttrDirectory | kAttrHidden},
+      {kAttrDirectory | kAttrSystem | kAttrHidden, kAttrDirectory | kAttrSystem | kAttrHidden},
+      {kAttrDirectory | kWindowsReparsePoint, kAttrDirectory},
+      {kAttrArchive | kAttrReadOnly, kAttrArchive | kAttrReadOnly},  // files keep every DOS bit
+      {kAttrHidden | kWindowsNotIndexed, kAttrHidden},
+  };
+  for (const auto& c : cases) {
+    uint8_t dos = dos::dos_attributes_of_host_bits(c.host);
+    EXPECT_EQ(dos, c.dos) << std::hex << c.host;
+    // What the walk and the listing ask of a directory.
+    if (c.host & kAttrDirectory) {
+      EXPECT_TRUE(dos & kAttrDirectory);
+      EXPECT_EQ(dos::search_admits(dos, kAttrDirectory), !(c.host & (kAttrHidden | kAttrSystem))) << std::hex << c.host;
+    }
+  }
+}
+
 struct StampCase {
   const char* name;
   dos::LocalTime local;

@@ -153,6 +153,19 @@ TEST_F(Sorvik, AutomaticRunRebuildsInWalkOrder) {
   EXPECT_FALSE(st.exists("pg/YAPPLBL.TMP"));
 }
 
+// A directory that may not be written is still a directory to the walk:
+// Windows marks such a folder read-only, and a DOS search then sees more than
+// the directory bit.
+TEST_F(Sorvik, ReadOnlyDirectoryIsWalked) {
+  st.write_file("files/AREA/LOCKED/F.TXT", "x");
+  chmod(st.path("files/AREA/LOCKED").c_str(), 0555);
+  ini("C:\\", "D:\\AREA", "x");
+  RunResult r = run();
+  chmod(st.path("files/AREA/LOCKED").c_str(), 0755);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(paths_of(new_records()), (std::vector<std::string>{"D:\\AREA\\LOCKED", "D:\\AREA\\LOCKED\\F.TXT"}));
+}
+
 TEST_F(Sorvik, RerunOverUnchangedTreeWritesSameBytes) {
   for (const char* f : {"P/ONE.TXT", "P/TWO.TXT", "P/S1/THREE.TXT", "P/S2/S3/FOUR.TXT", "Q/FIVE.TXT"})
     st.write_file(std::string("files/") + f, "x");

@@ -77,9 +77,14 @@ TEST_F(WineChildPrograms, ViewerGetsTheRealPathAsOneArgument) {
       // viewer's runtime, it still arrives as one argument.
       {"US=D:\\FILES\\\nSY=0\n", "C:\\GAMES\\", "MY FILE.ZIP", "D:\\FILES\\GAMES\\MY FILE.ZIP"},
       {"US=D:\\FILES\\\nSY=0\n", "C:\\", "GAMES\\DOS\\", "D:\\FILES\\GAMES\\DOS"},
+      // The file's own spelling from the directory, not the name as typed.
+      {"US=D:\\FILES\\\nSY=0\n", "C:\\", "games\\space.zip", "D:\\FILES\\GAMES\\SPACE.ZIP"},
+      {"US=D:\\FILES\\\nSY=0\n", "C:\\", "ReadMe.Txt", "D:\\FILES\\README.TXT"},
+      {"US=D:\\files\\\nSY=0\n", "C:\\", "games\\new.zip", "D:\\FILES\\GAMES\\new.zip"},
   };
   for (const auto& c : cases) {
     ModuleStation m(c.settings);
+    m.st.write_file("d/FILES/GAMES/SPACE.ZIP", "zip");
     m.st.write_file("pg/FV.EXE", viewer_bytes_);
     RunResult r = m.from(c.from, {"VIEW", c.name});
     EXPECT_EQ(r.status, 1) << c.name;
