@@ -76,7 +76,8 @@ file areas: a file-area module that the host program starts for every
 command line, listing directories with one-line descriptions, finding new
 files and handing transfers back to the host; sorvik, the operator's console
 program that rebuilds the shared description file YAPPLBL.SYS; and
-station-host, a stand-in host for trying a session on one machine.")
+station-host, the front that a packet node, inetd or a systemd socket
+starts for each connected user, with YAPP transfers.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 # Directories the package creates get 0755 whatever the builder's umask.

@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "host/cp437.h"
+
+#include "platform/ascii.h"
 
 namespace host {
 
@@ -15,14 +16,13 @@ bool is_letter_or_digit(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // DOS opens these names as devices in every directory: a state file called
 // CON would write the user's path to the screen.
 bool is_device_name(std::string_view base) {
   static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
   std::string name;
-  for (char c : base) name += upper(c);
+  for (char c : base) name += ascii::upper(c);
   for (auto device : kPlain)
     if (name == device) return true;
   return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
@@ -69,8 +69,13 @@ CheckedLine check_command_line(std::string_view typed, size_t full_length, bool 
     return line;
   }
 
-  std::string bytes;
-  if (!utf8_to_cp437(typed, bytes, line.refusal)) return line;
+  std::string bytes(typed);
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      line.refusal = "a control character cannot be passed to the file area";
+      return line;
+    }
+  }
   if (bytes.find('"') != std::string::npos) {
     line.refusal = "a double quote cannot be passed to the file area";
     return line;

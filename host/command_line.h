@@ -27,7 +27,7 @@ struct CheckedLine {
   std::string refusal;             // why the line was not sent
 };
 
-// Splits a typed line (UTF-8) into the module's command words and checks that
+// Splits a typed line (code page 437 bytes) into the module's command words and checks that
 // the whole command tail " CALL FLAG WORD ..." fits.  `truncated` says that
 // the reader dropped bytes beyond kInputLineLimit; `full_length` is the length
 // it saw.

@@ -1,22 +1,16 @@
 #include "host/directives.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <memory>
 
-#include "host/cp437.h"
+#include "host/pager.h"
+#include "host/yapp.h"
 #include "platform/dos_files.h"
+#include "platform/host_file.h"
+#include "platform/system_log.h"
 
 namespace host {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,67 +29,24 @@ constexpr std::array<DirectiveWord, 6> kDirectiveWords = {{
     {"SYS", DirectiveKind::Operator, false},
 }};
 
-constexpr size_t kCopyChunk = 16 * 1024;
-
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDirectory) != 0; }
-
-std::string_view last_component(std::string_view path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path.substr(2) : path.substr(slash + 1);
-}
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+int wait_ms(const UserLink& user) { return static_cast<int>(user.config.idle_minutes * 60000); }
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+bool say(UserLink& user, const std::string& line) { return user.link.send_text("\r\n" + line + "\r\n"); }
 
-// The virtual path as the user may see it, as UTF-8 for the harness's notes.
-std::string shown(std::string_view virtual_path) { return cp437_to_utf8(virtual_path); }
-
-// Resolves the directive's path; says why not in a note.
-bool resolve(DirectiveContext& context, const Directive& directive, const char* refused, std::string& real) {
-  std::string refusal;
-  if (directive.argument.empty()) {
-    context.out.note(std::string(refused) + ": the file area named no file");
-    return false;
-  }
-  if (!area_path(context.map, directive.argument, real, refusal)) {
-    context.out.note(std::string(refused) + ": " + cp437_to_utf8(refusal));
-    return false;
-  }
-  return true;
-}
-
-void list_directory(const Directive& directive, DirectiveContext& context) {
-  std::string real;
-  if (!resolve(context, directive, "Not listed", real)) return;
-  std::string pattern = real, heading = directive.argument, directory;
-  uint8_t attributes = 0;
-  if (real.back() == '\\' || real.back() == '/') {
-    pattern += "*.*";
-    heading += "*.*";
-    directory = real.size() > 3 ? real.substr(0, real.size() - 1) : real;
-  } else if (dos::get_attributes(real.c_str(), &attributes) && is_directory_attr(attributes)) {
-    pattern += "\\*.*";
-    heading += "\\*.*";
-    directory = real;
-  }
-  bool whole_directory = !directory.empty() && dos::get_attributes(directory.c_str(), &attributes) &&
-                         is_directory_attr(attributes);
-  context.out.show_cp437(directory_listing(pattern, heading, whole_directory));
+YappOptions yapp_options(const StationConfig& c) {
+  YappOptions o;
+  o.block = static_cast<size_t>(c.yapp_block);
+  o.timeout_ms = static_cast<int>(c.yapp_timeout * 1000);
+  o.si_retry_ms = static_cast<int>(c.yapp_retry * 1000);
+  o.si_tries = c.yapp_tries;
+  o.max_upload = c.max_upload;
+  o.resume = c.resume;
+  o.file_mode = c.file_mode;
+  return o;
 }
 
 std::string format_line(const dos::DirEntry& entry) {
@@ -112,184 +63,107 @@ std::string format_line(const dos::DirEntry& entry) {
   return name + line;
 }
 
-bool copy_stream(FILE* from, int to_fd, uint64_t total, const std::string& name, Transcript& out,
-                 uint64_t& copied) {
-  char buffer[kCopyChunk];
-  int next_quarter = 1;
-  copied = 0;
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, from);
-    if (n == 0) break;
-    for (size_t done = 0; done < n;) {
-      ssize_t w = write(to_fd, buffer + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      done += static_cast<size_t>(w);
-    }
-    copied += n;
-    if (total >= kProgressThreshold) {
-      while (next_quarter <= 4 && copied * 4 >= total * static_cast<uint64_t>(next_quarter)) {
-        out.progress(name + ": " + std::to_string(copied) + " of " + std::to_string(total) + " bytes (" +
-                     std::to_string(copied * 100 / total) + "%)");
-        ++next_quarter;
-      }
-    }
-  }
-  out.finish_progress();
-  return !std::ferror(from);
+
+// The directive's file; the reason is for the user.
+bool resolve(const UserLink& user, const Directive& directive, AreaFile& file, std::string& reason) {
+  if (directive.argument.empty()) return reason = "no file named", false;
+  return area_file(user.paths, directive.argument, file, reason);
 }
 
-// The file behind a virtual path, opened for reading; the note says why not.
-File open_area_file(DirectiveContext& context, const Directive& directive, const char* refused,
-                    std::string& real) {
-  if (!resolve(context, directive, refused, real)) return nullptr;
-  const std::string what = std::string(refused) + ": " + shown(directive.argument);
-  if (has_wildcard(last_component(directive.argument))) {
-    context.out.note(what + " is a pattern, not one file");
-    return nullptr;
-  }
+bool list_directory(const Directive& directive, UserLink& user) {
+  AreaFile file;
+  std::string reason;
+  if (!resolve(user, directive, file, reason)) return say(user, "Not listed: " + reason);
+  std::string pattern = file.dos_path, heading = directive.argument, directory;
   uint8_t attributes = 0;
-  if (!dos::get_attributes(real.c_str(), &attributes)) {
-    context.out.note(what + ": file not found");
-    return nullptr;
+  if (pattern.back() == '\\') {
+    pattern += "*.*";
+    heading += "*.*";
+    directory = pattern.size() > 6 ? file.dos_path.substr(0, file.dos_path.size() - 1) : file.dos_path;
+  } else if (dos::get_attributes(pattern.c_str(), &attributes) && is_directory_attr(attributes)) {
+    pattern += "\\*.*";
+    heading += "\\*.*";
+    directory = file.dos_path;
   }
-  if (is_directory_attr(attributes)) {
-    context.out.note(what + " is a directory, not a file");
-    return nullptr;
-  }
-  File file(dos::open_file(real.c_str(), "rb"));
-  if (!file) context.out.note(what + ": the file cannot be read");
-  return file;
-}
-
-void send_file(const Directive& directive, DirectiveContext& context) {
-  std::string real, host_name;
-  File file = open_area_file(context, directive, "Not sent", real);
-  if (!file) return;
-  const std::string what = "Not sent: " + shown(directive.argument);
-  if (context.config.downloads.empty()) {
-    context.out.note(what + ": no downloads folder is set");
-    return;
-  }
-  std::string name = dos::host_path(real.c_str(), host_name) ? fs::path(host_name).filename().string()
-                                                              : std::string(last_component(real));
-  std::error_code ec;
-  fs::create_directories(context.config.downloads, ec);
-  const std::string target = (fs::path(context.config.downloads) / name).string();
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    context.out.note(what + ": cannot write " + target + ": " + std::strerror(errno));
-    return;
-  }
-  std::fseek(file.get(), 0, SEEK_END);
-  long total = std::ftell(file.get());
-  std::fseek(file.get(), 0, SEEK_SET);
-  uint64_t copied = 0;
-  bool ok = copy_stream(file.get(), fd, total < 0 ? 0 : static_cast<uint64_t>(total), name, context.out, copied);
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    context.out.note(what + ": the copy to " + target + " failed after " + std::to_string(copied) + " bytes");
-    return;
-  }
-  context.out.note("Sent " + shown(directive.argument) + ": " + std::to_string(copied) + " bytes, saved as " +
-                   target);
-}
-
-// The uploads folder's file of that name: the exact name first, else one
-// that differs only in the case of a to z, as DOS would find it.
-bool find_upload(const std::string& folder, std::string_view name, fs::path& found) {
-  std::error_code ec;
-  fs::path exact = fs::path(folder) / std::string(name);
-  if (fs::is_regular_file(exact, ec)) {
-    found = exact;
-    return true;
-  }
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (same_name_ignoring_case(entry.path().filename().string(), name) && entry.is_regular_file(ec)) {
-      found = entry.path();
-      return true;
-    }
-  }
-  return false;
-}
-
-void receive_file(const Directive& directive, DirectiveContext& context) {
-  std::string real;
-  if (!resolve(context, directive, "Not received", real)) return;
-  const std::string what = "Not received: " + shown(directive.argument);
-  std::string_view name = last_component(directive.argument);
-  if (name.empty() || name == "." || name == "..") {
-    context.out.note(what + " names a directory, not a file");
-    return;
-  }
-  if (has_wildcard(name)) {
-    context.out.note(what + " is a pattern, not one file");
-    return;
-  }
-  if (context.config.uploads.empty()) {
-    context.out.note(what + ": no uploads folder is set");
-    return;
-  }
-  fs::path source;
-  if (!find_upload(context.config.uploads, name, source)) {
-    context.out.note(what + ": there is no " + cp437_to_utf8(name) + " in the uploads folder " +
-                     context.config.uploads);
-    return;
-  }
-  uint8_t attributes = 0;
-  if (dos::get_attributes(real.c_str(), &attributes)) {
-    context.out.note(what + " already exists; the harness never overwrites a file");
-    return;
-  }
-  std::string host_target;
-  std::error_code ec;
-  if (!dos::host_path(real.c_str(), host_target) ||
-      !fs::is_directory(fs::path(host_target).parent_path(), ec)) {
-    context.out.note(what + ": that directory does not exist");
-    return;
-  }
-  File from(std::fopen(source.c_str(), "rb"));
-  // O_EXCL: a file that appeared since the check is not overwritten either.
-  int fd = from ? open(host_target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644) : -1;
-  if (fd < 0) {
-    context.out.note(what + ": " + std::strerror(errno));
-    return;
-  }
-  uint64_t copied = 0;
-  std::error_code size_ec;
-  uint64_t total = fs::file_size(source, size_ec);
-  bool ok = copy_stream(from.get(), fd, size_ec ? 0 : total, source.filename().string(), context.out, copied);
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(host_target.c_str());
-    context.out.note(what + ": the copy failed");
-    return;
-  }
-  context.out.note("Received " + source.filename().string() + " into " + shown(directive.argument) + ": " +
-                   std::to_string(copied) + " bytes");
+  bool whole = !directory.empty() && dos::get_attributes(directory.c_str(), &attributes) &&
+               is_directory_attr(attributes);
+  return send_paged(user.link, directory_listing(pattern, heading, whole), user.page, wait_ms(user)) !=
+         Paged::LinkEnded;
 }
 
 // A text file as DOS types it: CR bytes dropped, a Ctrl-Z ends it.
-void type_file(const Directive& directive, DirectiveContext& context) {
-  std::string real;
-  File file = open_area_file(context, directive, "Not typed", real);
-  if (!file) return;
+bool type_file(const Directive& directive, UserLink& user) {
+  AreaFile file;
+  std::string reason, content;
+  if (!resolve(user, directive, file, reason)) return say(user, "Not shown: " + reason);
+  host_file::Status status = host_file::status_of(file.host_path);
+  if (!status.regular || !host_file::read_whole(file.host_path, content))
+    return say(user, "Not shown: " + file.dos_name + ": file not found");
   std::string text;
-  char buffer[kCopyChunk];
-  bool ended = false;
-  while (!ended) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    if (n == 0) break;
-    for (size_t i = 0; i < n; ++i) {
-      if (buffer[i] == 0x1A) {
-        ended = true;
-        break;
-      }
-      if (buffer[i] != '\r') text += buffer[i];
-    }
+  text.reserve(content.size());
+  for (char c : content) {
+    if (c == 0x1A) break;
+    if (c != '\r') text += c;
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
-  context.out.show_cp437(text);
+  return send_paged(user.link, "\r\n" + text, user.page, wait_ms(user)) != Paged::LinkEnded;
+}
+
+void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
+  system_log::log_line(user.call + " " + way + " " + (r.name.empty() ? "?" : r.name) + " " +
+                       std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + r.reason));
+}
+
+bool send_file(const Directive& directive, UserLink& user) {
+  AreaFile file;
+  std::string reason;
+  if (!resolve(user, directive, file, reason)) return say(user, "Not sent: " + reason);
+  if (has_wildcard(file.dos_name)) return say(user, "Not sent: name one file, not a pattern");
+  host_file::Status status = host_file::status_of(file.host_path);
+  host_file::File source;
+  if (!status.regular || !source.open_read(file.host_path))
+    return say(user, "Not sent: " + file.dos_name + ": file not found");
+  YappSource what{&source, file.dos_name, status.size, dos::dos_date_word(status.mtime),
+                  dos::dos_time_word(status.mtime)};
+  YappResult result = yapp_send(user.link, what, yapp_options(user.config));
+  log_transfer(user, "download", result);
+  if (user.link.closed()) return false;
+  return say(user, result.ok ? "Sent " + file.dos_name + ", " + std::to_string(result.bytes) + " bytes"
+                             : "Transfer of " + file.dos_name + " failed: " + result.reason);
+}
+
+bool receive_file(const Directive& directive, UserLink& user) {
+  AreaFile file;
+  std::string reason;
+  if (!resolve(user, directive, file, reason)) return say(user, "Not received: " + reason);
+  // The directive names the file, or a directory to receive into under the
+  // name the sender gives.
+  std::string directory = directive.argument;
+  YappTarget target;
+  uint8_t attributes = 0;
+  const bool into_directory = directive.argument.back() == '\\' ||
+                              (dos::get_attributes(file.dos_path.c_str(), &attributes) && is_directory_attr(attributes));
+  if (into_directory) {
+    if (directory.back() != '\\') directory += '\\';
+  } else {
+    if (has_wildcard(file.dos_name)) return say(user, "Not received: name one file, not a pattern");
+    size_t slash = directory.find_last_of('\\');
+    directory = directory.substr(0, slash + 1);
+    target.fixed_name = file.dos_name;
+  }
+  target.place = [&user, directory](const std::string& name, std::string& host_path, std::string& why) {
+    AreaFile placed;
+    if (!area_file(user.paths, directory + name, placed, why)) return false;
+    host_file::Status parent = host_file::status_of(placed.host_path.substr(0, placed.host_path.find_last_of('/') + 1));
+    if (!parent.directory) return why = "no such directory", false;
+    host_path = placed.host_path;
+    return true;
+  };
+  YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
+  log_transfer(user, "upload", result);
+  if (user.link.closed()) return false;
+  return say(user, result.ok ? "Received " + result.name + ", " + std::to_string(result.bytes) + " bytes"
+                             : "Transfer failed: " + result.reason);
 }
 
 }  // namespace
@@ -345,53 +219,49 @@ std::string directory_listing(const std::string& real_pattern, const std::string
   return text + footer;
 }
 
-void show_station_info(const StationConfig& config, Transcript& out) {
-  const bool privileged = (config.sy_bits & 2) != 0, dos_allowed = (config.sy_bits & 4) != 0;
-  std::string rights = privileged && dos_allowed ? "privileged, DOS commands"
-                       : privileged              ? "privileged"
-                       : dos_allowed             ? "DOS commands"
-                                                 : "none";
+
+std::string station_info(const UserLink& user) {
+  const int bits = user.profile.privileges;
+  const bool privileged = (bits & 2) != 0;
   std::string drives;
-  for (size_t i = 0; i < config.areas.size(); ++i) {
+  for (size_t i = 0; i < user.profile.areas.size(); ++i) {
     drives += std::string(1, static_cast<char>('C' + i)) + ":";
-    if (privileged) drives += " = " + cp437_to_utf8(config.areas[i]);
+    if (privileged) drives += " = " + user.profile.areas[i];
     drives += ", ";
   }
-  drives += config.personal.empty() ? "no personal drive" : "P: (personal)";
+  drives += user.profile.personal.empty() ? "no personal drive" : "P: (personal)";
   char now[32];
   std::time_t t = std::time(nullptr);
-  std::strftime(now, sizeof now, "%Y-%m-%d %H:%M", std::localtime(&t));
-  out.note("Station " + config.station + ": file area host harness");
-  out.note("  User " + config.callsign + ", privilege bits " + std::to_string(config.sy_bits) + " (" +
-           rights + ")");
-  out.note("  File areas: " + (privileged ? "every drive as a real DOS path; " : std::string()) + drives);
-  out.note("  YGET saves into " + (config.downloads.empty() ? "(no folder)" : config.downloads) +
-           ", YPUT takes files from " + (config.uploads.empty() ? "(no folder)" : config.uploads));
-  out.note(std::string("  Local time ") + now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  std::strftime(now, sizeof now, "%Y-%m-%d %H:%M", &local);
+  return "\r\nStation " + user.config.name + "\r\n  Connected: " + user.call + "\r\n  Drives: " + drives +
+         (privileged ? "\r\n  Every drive may be named by its real path" : "") +
+         ((bits & 4) ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
 }
 
-void carry_out(const Directive& directive, DirectiveContext& context) {
-  // The module runs and the uploads changed the areas behind the harness's
-  // back since its last directory search.
+bool carry_out(const Directive& directive, UserLink& user) {
+  // Module runs and uploads changed the areas since the last search here.
   dos::forget_directory_cache();
   switch (directive.kind) {
     case DirectiveKind::List:
-      return list_directory(directive, context);
+      return list_directory(directive, user);
     case DirectiveKind::Download:
-      return send_file(directive, context);
+      return send_file(directive, user);
     case DirectiveKind::Upload:
-      return receive_file(directive, context);
+      return receive_file(directive, user);
     case DirectiveKind::Type:
-      return type_file(directive, context);
+      return type_file(directive, user);
     case DirectiveKind::Info:
-      return show_station_info(context.config, context.out);
+      return send_paged(user.link, station_info(user), user.page, wait_ms(user)) != Paged::LinkEnded;
     case DirectiveKind::Operator:
-      return context.out.note("SYS: the operator's mode is not part of this harness");
+      return say(user, "SYS: the operator's mode is not available over the link");
     case DirectiveKind::None:
-      return context.out.note("Nothing to carry out: the command named no file");
+      return say(user, "No file named");
     case DirectiveKind::Unknown:
-      return context.out.note("Unknown host directive: " + cp437_to_utf8(directive.line));
+      return say(user, "Unknown request from the file area");
   }
+  return true;
 }
 
 }  // namespace host

@@ -1,16 +1,15 @@
 // The orders the module leaves for the host in the last line of a reply that
-// ends with status 3, and how the harness carries them out: W lists, YD
-// "sends" a file into the downloads folder, YU "receives" one from the
-// uploads folder, V types a text file, I shows the station, SYS has no
-// operator's mode here.
+// ends with status 3, and how the front carries them out over the link: W
+// lists, YD sends a file with YAPP, YU receives one, V types a text file, I
+// shows the station, SYS has no operator's mode on a link.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "host/area_map.h"
-#include "host/station_config.h"
-#include "host/transcript.h"
+#include "host/area_paths.h"
+#include "host/config.h"
+#include "host/link.h"
 
 namespace host {
 
@@ -31,19 +30,21 @@ struct SplitReply {
 // is shown to the user; the directive itself is the host's business.
 SplitReply split_directive(std::string_view reply);
 
-// Downloads of at least this many bytes get progress lines.
-constexpr uint64_t kProgressThreshold = 64 * 1024;
-
-struct DirectiveContext {
+// What one connected user's directives need.
+struct UserLink {
   const StationConfig& config;
-  const AreaMap& map;
-  Transcript& out;
+  const UserProfile& profile;
+  const AreaPaths& paths;
+  Link& link;
+  std::string call;  // as connected, SSID and all, for the log
+  int page = 0;      // lines per page for long text; 0: no pauses
 };
 
-void carry_out(const Directive& directive, DirectiveContext& context);
+// False when the link ended meanwhile.
+bool carry_out(const Directive& directive, UserLink& user);
 
 // The station information of I, at the BBS prompt as in the file area.
-void show_station_info(const StationConfig& config, Transcript& out);
+std::string station_info(const UserLink& user);
 
 // The plain listing that W shows, built from a directory search over a real
 // DOS pattern; `shown` is the virtual pattern in its heading; an empty

@@ -1,86 +1,104 @@
-// station-host: plays the host program for one connected user, so that the
-// file area can be tried and tested on one machine.
-#include <unistd.h>
-
+// station-host: the station's front for one connected user.  A packet node
+// (or inetd, or a systemd socket) starts it with the link on standard input
+// and output; it logs the user in and runs the file area module once per
+// command line, carrying out what the module asks of the host itself.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "host/host_session.h"
-#include "host/station_config.h"
+#include "host/config.h"
+#include "host/password.h"
+#include "host/session.h"
+#include "platform/child_process.h"
+#include "platform/link_io.h"
+#include "platform/system_log.h"
+#include "platform/terminal_input.h"
+
+#ifndef STATION_HOST_VERSION
+#define STATION_HOST_VERSION "0"
+#endif
 
 namespace {
 
 void usage(FILE* to) {
-  std::fprintf(to,
-               "Usage: station-host [--config=FILE] [--batch] [--KEY=VALUE ...]\n"
-               "Plays the host for one user: each typed line runs the file area module once.\n"
-               "  --config=FILE  read settings (KEY = VALUE lines, # comments) from FILE\n"
-               "  --batch        read command lines from standard input, transcript on standard\n"
-               "                 output (also when standard input is not a terminal)\n"
-               "Settings, in the file or as --KEY=VALUE (options override the file):\n%s",
-               host::settings_help().c_str());
+  std::fputs(
+      "Usage: station-host --config=FILE [--call=CALL] [--first-line-call]\n"
+      "       station-host --set-password CALL --config=FILE\n"
+      "Serves one connected user on standard input and output.\n"
+      "  --config=FILE      the station's configuration (INI file)\n"
+      "  --call=CALL        the connected callsign, as the node gives it (an SSID\n"
+      "                     such as -7 is kept in the log only)\n"
+      "  --first-line-call  take the callsign from the first line the link sends\n"
+      "                     (without either, the callsign and password are asked)\n"
+      "  --set-password CALL  store a new password hash for CALL in the config file\n"
+      "  --help, --version\n",
+      to);
 }
 
-// brimlo sits beside station-host at the top of the build directory.
-std::string default_module() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("brimlo") : (self.parent_path() / "brimlo").string();
+// "--name=value" or "--name value"; false when the option is another.
+bool option_value(const std::vector<std::string>& args, size_t& i, const std::string& name, std::string& value) {
+  const std::string& a = args[i];
+  if (a.starts_with(name + "=")) {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  if (a == name && i + 1 < args.size()) {
+    value = args[++i];
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> options(argv + 1, argv + argc);
-  host::StationConfig config;
-  config.module = default_module();
-  std::string error;
-  const std::string cwd = std::filesystem::current_path().string();
-
-  // The file first, whatever the order, so that options override it.
-  for (size_t i = 0; i < options.size(); ++i) {
-    std::string file;
-    if (options[i].starts_with("--config="))
-      file = options[i].substr(9);
-    else if (options[i] == "--config" && i + 1 < options.size())
-      file = options[++i];
-    else
-      continue;
-    if (!host::read_config_file(file, config, error)) {
-      std::fprintf(stderr, "station-host: %s\n", error.c_str());
-      return 1;
-    }
-  }
-
-  bool batch = false;
-  for (size_t i = 0; i < options.size(); ++i) {
-    const std::string& option = options[i];
-    if (option == "--config") {
-      ++i;
-    } else if (option.starts_with("--config=")) {
-    } else if (option == "--batch") {
-      batch = true;
-    } else if (option == "--help" || option == "-h") {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string config_file, call, set_password;
+  bool first_line_call = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
       usage(stdout);
       return 0;
-    } else if (option.starts_with("--") && option.find('=') != std::string::npos) {
-      size_t eq = option.find('=');
-      if (!host::apply_setting(config, option.substr(2, eq - 2), option.substr(eq + 1), cwd, error)) {
-        std::fprintf(stderr, "station-host: %s\n", error.c_str());
-        return 1;
-      }
-    } else {
-      std::fprintf(stderr, "station-host: unknown option %s\n", option.c_str());
-      usage(stderr);
-      return 1;
     }
+    if (a == "--version") {
+      std::printf("station-host %s\n", STATION_HOST_VERSION);
+      return 0;
+    }
+    if (option_value(args, i, "--config", config_file) || option_value(args, i, "--call", call) ||
+        option_value(args, i, "--set-password", set_password))
+      continue;
+    if (a == "--first-line-call") {
+      first_line_call = true;
+      continue;
+    }
+    std::fprintf(stderr, "station-host: unknown option %s (see --help)\n", a.c_str());
+    return 2;
   }
+  if (config_file.empty()) {
+    std::fprintf(stderr, "station-host: --config=FILE is needed\n");
+    return 2;
+  }
+  if (!set_password.empty()) return host::set_password_command(config_file, set_password);
 
-  if (!host::validate_config(config, error)) {
+  host::StationConfig config;
+  std::string error;
+  if (!host::read_config(config_file, config, error)) {
     std::fprintf(stderr, "station-host: %s\n", error.c_str());
+    system_log::open_log(system_log::Sink::Syslog, "", 0644, "station-host");
+    system_log::log_warning("cannot start: " + error);
     return 1;
   }
-  return host::run_host_session(config, !batch && isatty(0));
+  if (first_line_call) config.first_line_call = true;
+  if (config.module.empty()) {
+    std::string own = child_process::own_program_directory();
+    config.module = (own.empty() ? std::string(".") : own) + "/brimlo";
+  }
+  link_io::prepare_process(config.file_mode, config.dir_mode);
+  const system_log::Sink sink = config.log == "syslog"   ? system_log::Sink::Syslog
+                                : config.log == "stderr" ? system_log::Sink::Stderr
+                                                         : system_log::Sink::File;
+  system_log::open_log(sink, config.log, config.file_mode, "station-host");
+  if (sink != system_log::Sink::Stderr) link_io::silence_standard_error();
+  return host::run_session(config, host::LinkStart{call, terminal_input::is_terminal()}, host::standard_port());
 }

@@ -1,73 +1,61 @@
 #include "host/module_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-extern char** environ;
+#include "platform/child_process.h"
+#include "platform/file_lock.h"
+#include "platform/host_file.h"
+#include "platform/system_log.h"
 
 namespace host {
 
-ModuleRun run_module(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::string& work_dir, const std::string& dos_drives) {
+namespace {
+
+// Long enough for a slow DOS command of another user, short enough that a
+// stuck station answers rather than hangs.
+constexpr int kLockWaitMs = 120000;
+
+}  // namespace
+
+std::vector<std::string> module_environment(const StationConfig& config) {
+  std::vector<std::string> environment = {"DOS_DRIVES=" + config.drives, "PATH=" + config.path};
+  if (!config.comspec.empty()) environment.push_back("COMSPEC=" + config.comspec);
+  return environment;
+}
+
+ModuleRun run_module(const StationConfig& config, const UserProfile& profile, const std::string& state_name,
+                     bool first_run, const std::vector<std::string>& words, bool stop_on_hangup) {
   ModuleRun run;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
-    run.error = std::strerror(errno);
+  dos::FileLock lock;
+  const std::string lock_path = config.pg + "/" + kSettingsLockName;
+  if (!lock.acquire_host_path(lock_path.c_str(), dos::LockSlot::Writer, kLockWaitMs)) {
+    run.error = "the file area is busy";
     return run;
   }
-
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "DOS_DRIVES=", 11) != 0) env_strings.emplace_back(*e);
-  env_strings.push_back("DOS_DRIVES=" + dos_drives);
-  std::vector<char*> envp, argv;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  posix_spawn_file_actions_addchdir_np(&actions, work_dir.c_str());
-
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  if (rc != 0) {
-    close(pipe_fds[0]);
-    run.error = std::strerror(rc);
+  if (!host_file::replace_whole(config.pg + "/USRINFO.DAT", usrinfo_text(profile), config.file_mode,
+                                 /*durable=*/false)) {
+    run.error = "the user settings cannot be written";
     return run;
   }
-  run.started = true;
-
-  char buffer[16384];
-  for (;;) {
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) {
-      run.output.append(buffer, static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;
-    }
+  child_process::ChildSpec spec;
+  spec.program = config.module;
+  spec.arguments = {state_name, first_run ? "0" : "1"};
+  spec.arguments.insert(spec.arguments.end(), words.begin(), words.end());
+  spec.environment = module_environment(config);
+  spec.work_dir = config.pg;
+  spec.stop_on_hangup = stop_on_hangup;
+  child_process::ChildResult child = child_process::run_captured(spec);
+  run.started = child.started;
+  run.error = child.error;
+  run.output = std::move(child.output);
+  run.status = child.status;
+  // The module's warnings name set-up mistakes: the operator's business.
+  size_t start = 0;
+  while (start < child.errors.size()) {
+    size_t end = child.errors.find('\n', start);
+    if (end == std::string::npos) end = child.errors.size();
+    if (end > start) system_log::log_warning("module: " + child.errors.substr(start, end - start));
+    start = end + 1;
   }
-  close(pipe_fds[0]);
-
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  run.stopped = child.stopped;
   return run;
 }
 

@@ -35,7 +35,7 @@ TEST(check_command_line, SplitsOnBlanksAndTabs) {
       {"yget\tspace.zip", {"yget", "space.zip"}},
       {"", {}},
       {"   \t  ", {}},
-      {"type caf\xC3\xA9.txt", {"type", "caf\x82.txt"}},
+      {"type caf\x82.txt", {"type", "caf\x82.txt"}},
       {"label *.zip <Archive> | a>b", {"label", "*.zip", "<Archive>", "|", "a>b"}},
   };
   for (const auto& c : cases) {
@@ -52,7 +52,6 @@ TEST(check_command_line, RefusesWhatTheHostCouldNotSend) {
   } cases[] = {
       {"label x \"quoted words\"", "double quote"},
       {"cd a\x01" "b", "control character"},
-      {"cd \xE9t\xE9", "not UTF-8"},
       {std::string("cd a\0b", 6), "control character"},
   };
   for (const auto& c : cases) {
@@ -74,12 +73,6 @@ TEST(check_command_line, CommandTailLimit) {
   // Runs of blanks are not sent: only single separators count.
   EXPECT_TRUE(check("a" + std::string(50, ' ') + std::string(115, 'x')).accepted);
   EXPECT_FALSE(check("a " + std::string(116, 'x')).accepted);
-  // A code page 437 letter is one character of the tail, however many UTF-8
-  // bytes it took to type.
-  std::string accents;
-  for (int i = 0; i < 117; ++i) accents += "\xC3\xA9";
-  EXPECT_TRUE(check(accents).accepted);
-  EXPECT_EQ(check(accents).words.at(0).size(), 117u);
 }
 
 TEST(check_command_line, TruncatedLineIsRefusedWhole) {

@@ -1,326 +1,329 @@
-// Whole sessions through the harness in its non-interactive mode: command
-// lines on standard input, the transcript on standard output.
+// Whole sessions through the built station-host as a node starts it.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/support/station.h"
+#include "tests/host/front_fixture.h"
 
 namespace {
 
-using station::crlf;
+using front_test::FrontStation;
+using front_test::Link;
+using front_test::node_args;
+using front_test::prompt;
 
-struct Transcript {
-  std::string text;
-  int status = -1;
-  bool has(const std::string& part) const { return text.find(part) != std::string::npos; }
-  // `parts` appear in this order.
-  bool in_order(const std::vector<std::string>& parts) const {
-    size_t at = 0;
-    for (const auto& p : parts) {
-      at = text.find(p, at);
-      if (at == std::string::npos) return false;
-      at += p.size();
-    }
-    return true;
-  }
-};
+const std::string kUsers =
+    "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
+    "[user SYSOP]\nareas = C:\\FILES\\\nprivileges = 6\n";
 
-// The station: C: is the station folder (so the PG folder is C:\PG\), D:
-// holds two file areas, the user sees them as C: and D:, and P: is
-// C:\USERS\N0CALL\.
-class HostSession : public ::testing::Test {
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class Session : public ::testing::Test {
  protected:
-  void SetUp() override {
-    st.write_file("d/files/readme.txt", crlf("Welcome to the test station.\nSecond line.\n"));
-    st.write_file("d/files/games/space.zip", "PK\x03\x04 not really a zip");
-    st.write_file("d/files/games/dos/hints.txt", crlf("Buy fuel first.\n"));
-    st.write_file("d/files/boxed.txt", "\xC9\xCD\xBB caf\x82\r\n");
-    st.write_file("d/files/big.bin", std::string(200000, 'x'));
-    st.write_file("d/pub/news/today.txt", crlf("News of the day.\n"));
-    st.write_file("users/n0call/todo.txt", crlf("fetch the news\n"));
-    st.write_file("uploads/mylog.txt", crlf("my log\n"));
-    st.make_dir("downloads");
-  }
-
-  std::vector<std::string> options(const std::string& callsign = "N0CALL", int privileges = 0) const {
-    return {"--batch",
-            "--station=TEST",
-            "--callsign=" + callsign,
-            "--privileges=" + std::to_string(privileges),
-            "--pg=" + st.pg(),
-            "--module=" + module,
-            "--drives=C=" + st.path() + ";D=" + st.path("d"),
-            "--areas=D:\\FILES\\ D:\\PUB\\",
-            "--personal=\\USERS\\N0CALL",
-            "--downloads=" + st.path("downloads"),
-            "--uploads=" + st.path("uploads")};
-  }
-
-  Transcript session(const std::string& lines, std::vector<std::string> args) const {
-    auto result = st.run(STATION_HOST_EXE, args, lines);
-    return {result.out, result.status};
-  }
-  Transcript session(const std::string& lines) const { return session(lines, options()); }
-
-  station::TempStation st;
-  std::string module = BRIMLO_EXE;
+  void SetUp() override { s.write_config("", kUsers); }
+  FrontStation s;
 };
 
-constexpr const char* kGreeting =
-    "*** Connected to TEST as N0CALL\n"
-    "Brimlo v1.1.y2 by tarnwick\n"
-    "Type ? or H for available command\n"
-    "\n"
-    "[Brimlo] C:\\>\n";
-
-TEST_F(HostSession, GreetingHelpAndEndOfLink) {
-  auto t = session("?\nb\n");
-  EXPECT_EQ(t.status, 0);
-  EXPECT_EQ(t.text.substr(0, std::string(kGreeting).size()), kGreeting);
-  EXPECT_TRUE(t.in_order({"> ?\nBrimlo v1.1.y2 by tarnwick\n Available command:\n?   = This help\n",
-                          "TYPE filename = To read Ascii file\n\n\n[Brimlo] C:\\>\n",
-                          "> b\nB\n\n*** Link ended by the file area\n"}))
-      << t.text;
-  EXPECT_FALSE(t.has("LABEL filename.ext")) << "no LABEL help line without privileges";
-  EXPECT_FALSE(t.has("\r")) << "the transcript has plain line ends";
-  EXPECT_FALSE(st.exists("pg/N0CALL")) << "B deletes the state file";
-  EXPECT_EQ(st.read_file("pg/USRINFO.DAT"), "PR=\\USERS\\N0CALL\r\nUS=D:\\FILES\\ D:\\PUB\\\r\nSY=0\r\n");
-}
-
-// Each line is one run; only the state file carries the path between them.
-TEST_F(HostSession, DriveChangeAndCdCarryThePathFromRunToRun) {
-  auto t = session("d:\ncd news\ncd ..\nc:\ncd games\ncd dos\ncd \\\ncd games\\dos\ncd ..\\..\\..\n");
-  EXPECT_TRUE(t.in_order({"> d:\n\n[Brimlo] D:\\>\n", "> cd news\n\n[Brimlo] D:\\NEWS\\>\n",
-                          "> cd ..\n\n[Brimlo] D:\\>\n", "> c:\n\n[Brimlo] C:\\>\n",
-                          "> cd games\n\n[Brimlo] C:\\GAMES\\>\n", "> cd dos\n\n[Brimlo] C:\\GAMES\\DOS\\>\n",
-                          "> cd \\\n\n[Brimlo] C:\\>\n", "> cd games\\dos\n\n[Brimlo] C:\\GAMES\\DOS\\>\n",
-                          "> cd ..\\..\\..\n"}))
-      << t.text;
-  EXPECT_TRUE(t.has("*** Link lost: end of input\n"));
-  // The link was lost, not ended: the state file keeps the last path.
-  EXPECT_EQ(st.read_file("pg/N0CALL"), "C:\\GAMES\\DOS\\\r\n");
-}
-
-TEST_F(HostSession, TypeShowsTheFileAsUtf8) {
-  auto t = session("type readme.txt\ntype boxed.txt\ncd games\\dos\ntype hints.txt\ntype nosuch.txt\n");
-  EXPECT_TRUE(t.in_order({"> type readme.txt\nWelcome to the test station.\nSecond line.\n\n[Brimlo] C:\\>\n",
-                          "> type boxed.txt\n╔═╗ café\n\n[Brimlo] C:\\>\n",
-                          "> type hints.txt\nBuy fuel first.\n\n[Brimlo] C:\\GAMES\\DOS\\>\n",
-                          "> type nosuch.txt\n*** Not typed: C:\\GAMES\\DOS\\nosuch.txt: file not found\n"
-                          "\n[Brimlo] C:\\GAMES\\DOS\\>\n"}))
-      << t.text;
-}
-
-TEST_F(HostSession, YgetCopiesIntoTheDownloadsFolder) {
-  auto t = session("yget readme.txt\nyget big.bin\nyget games\nyget nosuch.zip\nyget *.txt\ncd games\nyget SPACE.ZIP\n");
-  const std::string downloads = st.path("downloads");
-  EXPECT_TRUE(t.in_order({"> yget readme.txt\n*** Sent C:\\readme.txt: 44 bytes, saved as " + downloads +
-                              "/readme.txt\n\n[Brimlo] C:\\>\n",
-                          "> yget big.bin\n*** big.bin: ", "*** big.bin: 200000 of 200000 bytes (100%)\n",
-                          "*** Sent C:\\big.bin: 200000 bytes, saved as " + downloads + "/big.bin\n",
-                          "> yget games\n*** Not sent: C:\\games is a directory, not a file\n",
-                          "> yget nosuch.zip\n*** Not sent: C:\\nosuch.zip: file not found\n",
-                          "> yget *.txt\n*** Not sent: C:\\*.txt is a pattern, not one file\n",
-                          "> yget SPACE.ZIP\n*** Sent C:\\GAMES\\SPACE.ZIP: 21 bytes, saved as " + downloads +
-                              "/space.zip\n\n[Brimlo] C:\\GAMES\\>\n"}))
-      << t.text;
-  EXPECT_EQ(st.read_file("downloads/readme.txt"), st.read_file("d/files/readme.txt"));
-  EXPECT_EQ(st.read_file("downloads/big.bin"), std::string(200000, 'x'));
-  EXPECT_EQ(st.read_file("downloads/space.zip"), "PK\x03\x04 not really a zip");
-}
-
-TEST_F(HostSession, YputReceivesFromTheUploadsFolderWithoutOverwriting) {
-  st.write_file("uploads/readme.txt", "would overwrite");
-  auto t = session("yput MYLOG.TXT\nyput mylog.txt\nyput readme.txt\nyput absent.txt\nyput nodir\\mylog.txt\n"
-                   "p:\nyput mylog.txt\n");
-  EXPECT_TRUE(t.in_order({"> yput MYLOG.TXT\n*** Received mylog.txt into C:\\MYLOG.TXT: 8 bytes\n",
-                          "> yput mylog.txt\n*** Not received: C:\\mylog.txt already exists; the harness never "
-                          "overwrites a file\n",
-                          "> yput readme.txt\n*** Not received: C:\\readme.txt already exists",
-                          "> yput absent.txt\n*** Not received: C:\\absent.txt: there is no absent.txt in the "
-                          "uploads folder " + st.path("uploads") + "\n",
-                          "> yput nodir\\mylog.txt\n*** Not received: C:\\nodir\\mylog.txt: that directory does "
-                          "not exist\n",
-                          "> yput mylog.txt\n*** Received mylog.txt into P:\\mylog.txt: 8 bytes\n"
-                          "\n[Brimlo] P:\\>\n"}))
-      << t.text;
-  EXPECT_EQ(st.read_file("d/files/MYLOG.TXT"), crlf("my log\n"));
-  EXPECT_EQ(st.read_file("d/files/readme.txt"), crlf("Welcome to the test station.\nSecond line.\n"));
-  EXPECT_EQ(st.read_file("users/n0call/mylog.txt"), crlf("my log\n"));
-}
-
-TEST_F(HostSession, DirListsThroughTheDriveMap) {
-  st.make_dir("d/pub/empty");
-  st.set_mtime("d/files/readme.txt", 1700000000);  // 2023-11-14 in every time zone
-  auto t = session("dir\ndir *.TXT\ndir games\nd:\ndir empty\ndir nosuch\\\ndir *.zzz\n");
-  EXPECT_TRUE(t.in_order({"> dir\n\n Directory of C:\\*.*\n\n", "BIG.BIN          200000  ",
-                          "BOXED.TXT            10  ", "GAMES             <DIR>  ",
-                          "README.TXT           44  2023-11-1", "        3 file(s)         200054 bytes\n"
-                                                                "        1 dir(s)\n\n[Brimlo] C:\\>\n",
-                          "> dir *.TXT\n\n Directory of C:\\*.TXT\n\nBOXED.TXT ",
-                          "        2 file(s)             54 bytes\n        0 dir(s)\n",
-                          "> dir games\n\n Directory of C:\\games\\*.*\n\nDOS               <DIR>  ",
-                          "SPACE.ZIP            21  ",
-                          "> dir empty\n\n Directory of D:\\empty\\*.*\n\n        0 file(s)              0 bytes\n",
-                          "> dir nosuch\\\n\n Directory of D:\\nosuch\\*.*\n\nFile not found\n",
-                          "> dir *.zzz\n\n Directory of D:\\*.zzz\n\nFile not found\n\n[Brimlo] D:\\>\n"}))
-      << t.text;
-  EXPECT_FALSE(t.has("today.txt")) << "D: lists D:\\PUB\\ only";
-}
-
-TEST_F(HostSession, InfoAndOperatorDirectives) {
-  auto t = session("i\nsysop\n");
-  EXPECT_TRUE(t.in_order({"> i\n*** Station TEST: file area host harness\n",
-                          "***   User N0CALL, privilege bits 0 (none)\n",
-                          "***   File areas: C:, D:, P: (personal)\n", "\n[Brimlo] C:\\>\n",
-                          "> sysop\n*** SYS: the operator's mode is not part of this harness\n\n[Brimlo] C:\\>\n"}))
-      << t.text;
-  EXPECT_FALSE(t.has("D:\\FILES")) << "a user without privileges is not shown the real roots";
-}
-
-// The operator labels from the link; a remote user's LIST, NEWS and FIND
-// then show the label.
-TEST_F(HostSession, LabelByPrivilegedUserThenListNewsAndFind) {
-  auto sysop = session("?\nd:\ncd files\nlabel readme.txt Start here\ncd games\nlabel space.zip Space game\nb\n",
-                       options("SYSOP", 2));
-  EXPECT_TRUE(sysop.has("LABEL filename.ext  description  = label to file\n"));
-  EXPECT_TRUE(sysop.in_order({"> label readme.txt Start here\n\nSet file: D:\\FILES\\README.TXT\nto label: Start here",
-                              "[Brimlo] D:\\FILES\\>\n", "Set file: D:\\FILES\\GAMES\\SPACE.ZIP\n"}))
-      << sysop.text;
-  EXPECT_TRUE(st.exists("pg/YAPPLBL.SYS"));
-
-  auto user = session("list\ncd games\nlist\nnews\nfind space\nfind start /l\nlabel x y\n");
-  EXPECT_TRUE(user.in_order({"> list\n", "README.TXT ", "Start here", "\n\n[Brimlo] C:\\>\n",
-                             "> list\n", "SPACE.ZIP ", "Space game", "[Brimlo] C:\\GAMES\\>\n",
-                             "> news\n", "\nC:\\", "README.TXT", "Start here", "C:\\GAMES\\", "SPACE.ZIP",
-                             "> find space\n", "SPACE.ZIP", "> find start /l\n", "README.TXT",
-                             "> label x y\n\nInvalid command: LABEL\n"}))
-      << user.text;
-}
-
-TEST_F(HostSession, FReturnsToTheBbsPromptAndTheFileAreaStartsAfresh) {
-  auto t = session("cd games\nf\nx\n\n?\ni\nf\nb\n");
-  EXPECT_TRUE(t.in_order({"> f\n\nThanks for use Brimlo v1.1.y2 by tarnwick\n"
-                          "*** Back at the BBS prompt: F = enter the file area again, I = station info, B = end "
-                          "the link\nTEST BBS>\n",
-                          "> x\n*** Unknown command \"X\" at the BBS prompt\n"
-                          "*** F = enter the file area, I = station info, B = end the link\nTEST BBS>\n",
-                          "> \n*** F = enter the file area", "> ?\n*** F = enter the file area",
-                          "> i\n*** Station TEST: file area host harness\n",
-                          // F deleted the state file; the new entry greets and starts at C:\ again.
-                          "TEST BBS>\n> f\nBrimlo v1.1.y2 by tarnwick\nType ? or H for available command\n\n"
-                          "[Brimlo] C:\\>\n",
-                          "> b\nB\n\n*** Link ended by the file area\n"}))
-      << t.text;
-  auto bye = session("f\nb\n");
-  EXPECT_TRUE(bye.in_order({"TEST BBS>\n> b\n*** Link ended. 73\n"})) << bye.text;
-  EXPECT_EQ(bye.status, 0);
-}
-
-// The module sees only what a host could put in a DOS command tail.  A
-// recording module in front of brimlo keeps every argument vector.
-TEST_F(HostSession, BadLinesAreAnsweredAndNeverReachTheModule) {
-  st.write_file("pg/record.sh", "#!/bin/sh\n{ printf '%s' \"$#\"; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; "
-                                "echo; } >> args.log\nexec '" + module + "' \"$@\"\n");
-  st.run("/bin/chmod", {"+x", st.path("pg/record.sh")});
-  module = st.path("pg/record.sh");
-
-    const std::string lines = "\n   \t \ncd " + std::string(114, 'a') + "\ncd " + std::string(115, 'a') + "\n" +
-                            std::string(10000, 'z') + "\nlabel x \"two words\"\ncd a\x01" "b\ncd \xff\xfe\n" +
-                            std::string("cd a\0b\n", 7) + "cd \xE2\x82\xAC\ncd games\r\n";
-  auto t = session(lines);
-  EXPECT_TRUE(t.in_order({"> \n\n[Brimlo] C:\\>\n", ">    \t \n\n[Brimlo] C:\\>\n",
-                          "> cd aaaa", "[Brimlo] C:\\>\n",
-                          "*** Not sent: line too long: the module's command line would be 128 characters, and "
-                          "only 127 fit (117 for what you type)\n",
-                          "zzz... (10000 bytes)\n*** Not sent: line too long: the module's command line would be "
-                          "10010 characters",
-                          "*** Not sent: a double quote cannot be passed to the file area\n",
-                          "*** Not sent: the line holds a control character\n",
-                          "*** Not sent: the line is not UTF-8 text\n",
-                          "*** Not sent: the line holds a control character\n",
-                          "*** Not sent: the character € has no code page 437 form\n",
-                          "> cd games\n\n[Brimlo] C:\\GAMES\\>\n"}))
-      << t.text;
-
-  // Every vector: callsign, flag, words without blanks, quotes or control
-  // bytes, and a command tail of at most 127 characters.
-  std::string log = st.read_file("pg/args.log");
-  EXPECT_TRUE(log.starts_with("2 [N0CALL] [0]\n")) << log;
-  EXPECT_NE(log.find("4 [N0CALL] [1] [cd] [" + std::string(114, 'a') + "]\n"), std::string::npos);
-  EXPECT_EQ(log.find(std::string(115, 'a')), std::string::npos);
-  EXPECT_EQ(log.find("zzz"), std::string::npos);
-  EXPECT_EQ(log.find('"'), std::string::npos);
-  EXPECT_EQ(log.find('\x01'), std::string::npos);
-  EXPECT_NE(log.find("4 [N0CALL] [1] [cd] [games]\n"), std::string::npos) << "the CR of a CR LF line end is dropped";
-  size_t runs = 0;
-  for (size_t at = 0; (at = log.find('\n', at)) != std::string::npos; ++at) ++runs;
-  EXPECT_EQ(runs, 5u) << log;  // first run, empty line, blanks, the 114 a's, cd games
-}
-
-TEST_F(HostSession, CallsignThatIsNotAPlainNameIsAskedAgain) {
-  auto t = session("N0 CALL\n\ncon\ndl1abc-7\nb\n", options("../evil"));
-  EXPECT_TRUE(t.in_order({"*** \"../evil\" is not a callsign: a callsign is 1 to 6 letters and digits, optionally "
-                          "followed by -SSID (0 to 15)\nCallsign:\n",
-                          "> N0 CALL\n*** \"N0 CALL\" is not a callsign", "> \n*** No callsign given",
-                          "> con\n*** \"con\" is not a callsign", "> dl1abc-7\n*** Connected to TEST as DL1ABC-7\n",
-                          "Brimlo v1.1.y2 by tarnwick\n"}))
-      << t.text;
-  EXPECT_FALSE(st.exists("evil"));
-  EXPECT_FALSE(st.exists("pg/../evil"));
-
-  auto lost = session("", options(""));
-  EXPECT_EQ(lost.text, "Callsign:\n*** Link lost: end of input\n");
-  EXPECT_EQ(lost.status, 0);
-}
-
-// Directives the module cannot produce today, from a stand-in module: the
-// harness keeps a user without privileges inside the areas on its own.
-TEST_F(HostSession, DirectivesOutsideTheAreasAreRefused) {
-  st.write_file("pg/fake.sh",
-                "#!/bin/sh\nif [ $# -gt 2 ]; then shift 2; printf 'reply\\r\\n%s\\r\\n' \"$*\"; exit 3; fi\n"
-                "printf '\\r\\n[Fake] >\\r\\n'; exit 1\n");
-  st.run("/bin/chmod", {"+x", st.path("pg/fake.sh")});
-  st.write_file("secret.txt", "secret");
-  module = st.path("pg/fake.sh");
-  auto t = session("YD C:\\..\\..\\secret.txt\nV C:/../../secret.txt\nW E:\\*.*\nYU C:\\..\\x.txt\n"
-                   "V P:\\..\\..\\secret.txt\nYD A:\\x\nZAP C:\\\nYD\n");
-  EXPECT_TRUE(t.in_order({"reply\n*** Not sent: C:\\..\\..\\secret.txt is outside your file areas\n\n[Fake] >\n",
-                          "*** Not typed: C:/../../secret.txt is outside your file areas\n",
-                          "*** Not listed: E:\\*.* is outside your file areas\n",
-                          "*** Not received: C:\\..\\x.txt is outside your file areas\n",
-                          "*** Not typed: P:\\..\\..\\secret.txt is outside your file areas\n",
-                          "*** Not sent: A:\\x is outside your file areas\n",
-                          "*** Unknown host directive: ZAP C:\\\n", "*** Unknown host directive: YD\n"}))
-      << t.text;
-  EXPECT_FALSE(t.has("secret\n"));
-  EXPECT_FALSE(st.exists("downloads/secret.txt"));
-}
-
-TEST_F(HostSession, ModuleFailuresReturnToTheBbsPrompt) {
-  st.write_file("pg/fail.sh", "#!/bin/sh\nif [ -e once ]; then kill -SEGV $$; fi\ntouch once; echo broken; exit 5\n");
-  st.run("/bin/chmod", {"+x", st.path("pg/fail.sh")});
-  module = st.path("pg/fail.sh");
-  auto t = session("f\nlist\nb\n");
-  EXPECT_TRUE(t.in_order({"broken\n*** The file area module ended with status 5; back to the BBS prompt\n",
-                          "TEST BBS>\n> f\n*** The file area module crashed; back to the BBS prompt\n",
-                          "TEST BBS>\n> list\n*** Unknown command \"LIST\"", "> b\n*** Link ended. 73\n"}))
-      << t.text;
-}
-
-TEST_F(HostSession, BadSettingsStopBeforeTheLink) {
+TEST_F(Session, EveryInputLineEndEndsOneLine) {
   struct Case {
-    std::string option;
-  } cases[] = {{"--areas=D:\\FILES"}, {"--privileges=x"}, {"--colour=red"}, {"--module=" + st.path("none")}};
-  for (const auto& c : cases) {
-    auto args = options();
-    args.push_back(c.option);
-    auto t = session("b\n", args);
-    EXPECT_EQ(t.status, 1) << c.option;
-    EXPECT_EQ(t.text, "") << c.option;
+    const char* name;
+    std::string eol;
+  } cases[] = {{"CR", "\r"}, {"LF", "\n"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}, {"CR NUL", std::string("\r\0", 2)}};
+  for (const Case& c : cases) {
+    Link link(node_args(s, "N0CALL"));
+    link.send("CD GAMES" + c.eol + "CD \\" + c.eol + "B" + c.eol);
+    std::string out = link.read_to_end();
+    EXPECT_EQ(count(out, "[Brimlo] "), 3u) << c.name << "\n" << out;
+    EXPECT_NE(out.find(prompt("C:\\GAMES\\")), std::string::npos) << c.name;
+    EXPECT_EQ(out.find("Invalid"), std::string::npos) << c.name;
+    EXPECT_EQ(link.wait_exit(), 0);
   }
+}
+
+TEST_F(Session, OutputLineEndsFollowTheConfig) {
+  struct Case {
+    const char* eol;
+    const char* prompt_line;
+  } cases[] = {{"cr", "\r[Brimlo] C:\\>\r"}, {"crlf", "\r\n[Brimlo] C:\\>\r\n"}, {"lf", "\n[Brimlo] C:\\>\n"}};
+  for (const Case& c : cases) {
+    s.write_config(std::string("eol = ") + c.eol + "\n", kUsers);
+    Link link(node_args(s, "N0CALL"));
+    link.send("B\r");
+    std::string out = link.read_to_end();
+    EXPECT_NE(out.find(c.prompt_line), std::string::npos) << c.eol;
+    if (std::string(c.eol) == "cr") {
+      EXPECT_EQ(out.find('\n'), std::string::npos);
+    }
+    if (std::string(c.eol) == "lf") {
+      EXPECT_EQ(out.find('\r'), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Session, ControlBytesDropBackspaceEditsLongLinesAreRefused) {
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("CD GAMEX\bS\x01\x1b\r");
+  EXPECT_NE(link.read_until(prompt("C:\\GAMES\\")).find(prompt("C:\\GAMES\\")), std::string::npos);
+  link.send(std::string(300, 'A') + "\r");
+  std::string reply = link.read_until(prompt("C:\\GAMES\\"));
+  EXPECT_NE(reply.find("Line too long"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("Invalid"), std::string::npos);
+}
+
+TEST_F(Session, TheCallsignsSsidIsDroppedForTheStateFileAndKeptInTheLog) {
+  Link link(node_args(s, "n0call-7"));
+  link.send("CD GAMES\rB\r");
+  link.read_to_end();
+  link.wait_exit();
+  EXPECT_FALSE(s.exists("pg/N0CALL-7"));
+  EXPECT_NE(s.log_text().find("connect N0CALL-7"), std::string::npos) << s.log_text();
+  EXPECT_NE(s.log_text().find("N0CALL-7: CD GAMES"), std::string::npos);
+  EXPECT_NE(s.log_text().find("disconnect N0CALL-7: bye"), std::string::npos);
+}
+
+// The module's set-up warnings go to the operator's log, never the link,
+// even when the node left the link on standard error too.
+TEST_F(Session, ModuleWarningsGoToTheLog) {
+  s.write_config("", "[user N0CALL]\nareas = C:\\FILES\\ D:\\X\\\n");
+  s.write_file("station.ini", s.read_file("station.ini") + "[station]\ndrives = C=" + s.path() + ";D=" + s.path("nowhere") + "\n");
+  Link link(node_args(s, "N0CALL"), /*stderr_on_link=*/true);
+  link.send("B\r");
+  std::string out = link.read_to_end();
+  EXPECT_EQ(out.find("brimlo:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("DOS_DRIVES"), std::string::npos) << out;
+  EXPECT_NE(s.log_text().find("module: brimlo:"), std::string::npos) << s.log_text();
+}
+
+TEST_F(Session, AnUnregisteredCallsignIsToldSoUnlessThereIsADefaultProfile) {
+  {
+    Link link(node_args(s, "G9XYZ"));
+    EXPECT_NE(link.read_to_end().find("G9XYZ is not registered at TESTST."), std::string::npos);
+    EXPECT_EQ(link.wait_exit(), 0);
+  }
+  s.write_config("", kUsers + "[user *]\nareas = C:\\FILES\\GAMES\\\n");
+  Link link(node_args(s, "G9XYZ"));
+  EXPECT_NE(link.read_until(prompt("C:\\")).find(prompt("C:\\")), std::string::npos);
+}
+
+TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
+  s.write_config("login_delay = 0.2\n", kUsers);
+  station::RunResult set = s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()},
+                                 "secret\n");
+  ASSERT_EQ(set.status, 0);
+  const std::string config = s.read_file("station.ini");
+  EXPECT_NE(config.find("password = $y$"), std::string::npos) << config;
+  EXPECT_EQ(config.find("secret"), std::string::npos);
+  {
+    Link link({"--config=" + s.config_path()});
+    link.read_until("Callsign: ");
+    link.send("n0call\r");
+    link.read_until("Password: ");
+    link.send("secret\r");
+    EXPECT_NE(link.read_until(prompt("C:\\")).find(prompt("C:\\")), std::string::npos);
+  }
+  Link link({"--config=" + s.config_path()});
+  for (int i = 0; i < 3; ++i) {
+    link.read_until("Callsign: ");
+    link.send("N0CALL\r");
+    link.read_until("Password: ");
+    link.send("wrong\r");
+  }
+  EXPECT_NE(link.read_to_end().find("Too many failed logins"), std::string::npos);
+  EXPECT_EQ(link.wait_exit(), 0);
+  EXPECT_EQ(count(s.log_text(), "failed login"), 3u) << s.log_text();
+  // SYSOP has no password: a link that vouches for nothing cannot be him.
+  Link sysop({"--config=" + s.config_path()});
+  sysop.read_until("Callsign: ");
+  sysop.send("SYSOP\r");
+  sysop.read_until("Password: ");
+  sysop.send("\r");
+  EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
+}
+
+TEST_F(Session, ATelnetClientIsAskedNotToShowThePassword) {
+  s.write_config("", kUsers + "[user *]\nareas = C:\\FILES\\\n");
+  Link link({"--config=" + s.config_path()});
+  link.read_until("Callsign: ");
+  link.send("G9XYZ\r");
+  // IAC WILL ECHO before the password prompt, IAC WONT ECHO after it.
+  EXPECT_EQ(link.read_until("Password: "), "\xFF\xFB\x01Password: ");
+  link.send("\xFF\xFD\x01" "x\r");
+  EXPECT_NE(link.read_until("Callsign: ").find("\xFF\xFC\x01"), std::string::npos);
+}
+
+TEST_F(Session, TheFirstLineCanCarryTheCallsign) {
+  Link link({"--config=" + s.config_path(), "--first-line-call"});
+  link.send("N0CALL\r");
+  EXPECT_NE(link.read_until(prompt("C:\\")).find("Brimlo"), std::string::npos);
+}
+
+TEST_F(Session, TelnetNegotiationIsAnsweredAndNeverReachesACommand) {
+  s.write_config("telnet = on\n", kUsers);
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("\xFF\xFD\x01" "CD GA\xFF\xFB\x18MES\r");
+  std::string reply = link.read_until(prompt("C:\\GAMES\\"));
+  EXPECT_NE(reply.find("\xFF\xFC\x01"), std::string::npos);  // WONT ECHO
+  EXPECT_NE(reply.find("\xFF\xFE\x18"), std::string::npos);  // DONT TERMINAL-TYPE
+  EXPECT_NE(reply.find(prompt("C:\\GAMES\\")), std::string::npos);
+}
+
+TEST_F(Session, LongTextPausesAndAStops) {
+  s.write_config("page = 2\n", kUsers);
+  s.write_file("files/long.txt", "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\n");
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE LONG.TXT\r");
+  // A blank line, then the text, two lines a page.
+  EXPECT_NE(link.read_until("A aborts --\r").find("one"), std::string::npos);
+  link.send(" \r");
+  std::string second = link.read_until("A aborts --\r");
+  EXPECT_NE(second.find("three"), std::string::npos);
+  link.send("A\r");
+  std::string rest = link.read_until(prompt("C:\\"));
+  EXPECT_EQ(rest.find("four"), std::string::npos) << rest;
+  // PAGE 0 for the rest of the session.
+  link.send("PAGE 0\r");
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE LONG.TXT\r");
+  EXPECT_NE(link.read_until(prompt("C:\\")).find("five"), std::string::npos);
+}
+
+TEST_F(Session, AnIdleLinkGetsAGoodbye) {
+  s.write_config("idle = 0.02\n", kUsers);
+  Link link(node_args(s, "N0CALL"));
+  std::string out = link.read_to_end(5000);
+  EXPECT_NE(out.find("No activity"), std::string::npos) << out;
+  EXPECT_EQ(link.wait_exit(), 0);
+  EXPECT_NE(s.log_text().find("disconnect N0CALL: idle timeout"), std::string::npos);
+}
+
+TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
+  s.write_config("comspec = /bin/sh\n", kUsers);
+  Link link(node_args(s, "SYSOP"));
+  link.read_until(prompt("C:\\"));
+  link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
+  usleep(300000);
+  link.hang_up();
+  EXPECT_EQ(link.wait_exit(1500), 0);
+  sleep(3);
+  EXPECT_FALSE(s.exists("MARK"));
+}
+
+// Each user's C: holds one file of his own: a run that read another user's
+// settings would list the wrong one.
+TEST_F(Session, ParallelSessionsNeverSeeAnotherUsersSettings) {
+  std::string users;
+  const int kUsersAtOnce = 8;
+  for (int i = 0; i < kUsersAtOnce; ++i) {
+    s.make_dir("area" + std::to_string(i));
+    s.write_file("area" + std::to_string(i) + "/own" + std::to_string(i) + ".txt", "x");
+    users += "[user U" + std::to_string(i) + "]\nareas = C:\\AREA" + std::to_string(i) +
+             "\\\nprivileges = " + std::to_string(i % 2 ? 6 : 0) + "\n";
+  }
+  s.write_config("", users);
+  // The listing that LIST gives comes from the label file.
+  std::string areas;
+  for (int i = 0; i < kUsersAtOnce; ++i) areas += " C:\\AREA" + std::to_string(i) + "\\";
+  s.write_file("pg/SORVIK.INI", "C:\\PG\\\r\n" + areas + "\r\nno description\r\n");
+  s.set_drives("C=" + s.path());
+  ASSERT_EQ(s.sorvik({}).status, 0);
+  std::vector<std::thread> threads;
+  std::vector<std::string> outputs(kUsersAtOnce);
+  for (int i = 0; i < kUsersAtOnce; ++i) {
+    threads.emplace_back([&, i] {
+      Link link(node_args(s, "U" + std::to_string(i)));
+      std::string lines;
+      for (int k = 0; k < 15; ++k) lines += "LIST\r?\r";
+      link.send(lines + "B\r");
+      outputs[i] = link.read_to_end(60000);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kUsersAtOnce; ++i) {
+    const std::string& out = outputs[i];
+    const bool privileged = i % 2 != 0;
+    // A privileged user's C:\ is the real drive, where no OWN file lies;
+    // the others see only their own area.
+    EXPECT_EQ(count(out, "OWN" + std::to_string(i) + ".TXT"), privileged ? 0u : 15u) << "U" << i;
+    for (int j = 0; j < kUsersAtOnce; ++j) {
+      if (j != i) {
+        EXPECT_EQ(out.find("OWN" + std::to_string(j) + ".TXT"), std::string::npos) << "U" << i;
+      }
+    }
+    // The help shows the LABEL line to the privileged users only.
+    EXPECT_EQ(count(out, "LABEL"), privileged ? 15u : 0u) << "U" << i;
+  }
+}
+
+// As a systemd socket with Accept=yes starts it: one process per TCP
+// connection, the socket on standard input and output.
+TEST_F(Session, ThroughSystemdSocketActivation) {
+  const char* tool = "/usr/bin/systemd-socket-activate";
+  if (access(tool, X_OK) != 0) GTEST_SKIP() << "systemd-socket-activate is not installed";
+  const int port = 20000 + getpid() % 20000;
+  const std::string listen = "127.0.0.1:" + std::to_string(port);
+  pid_t activator = fork();
+  if (activator == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 2);
+    execl(tool, tool, "--accept", "--inetd", "-l", listen.c_str(), STATION_HOST_EXE, ("--config=" + s.config_path()).c_str(),
+          "--call=N0CALL", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      fd = -1;
+      usleep(50000);
+    }
+  }
+  ASSERT_GE(fd, 0);
+  const std::string line = "CD GAMES\rB\r";
+  ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  std::string out;
+  char chunk[4096];
+  timeval wait{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  kill(activator, SIGTERM);
+  waitpid(activator, nullptr, 0);
+  EXPECT_NE(out.find(prompt("C:\\GAMES\\")), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("\rLink closed.  73\r")) << out;
+}
+
+TEST(Options, HelpVersionAndUnknownOptions) {
+  station::TempStation t;
+  station::RunResult help = t.run(STATION_HOST_EXE, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--config=FILE"), std::string::npos);
+  EXPECT_EQ(t.run(STATION_HOST_EXE, {"--version"}).out, "station-host " PROJECT_VERSION "\n");
+  station::RunResult bad = t.run(STATION_HOST_EXE, {"--bogus", "--config=x"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");  // the one line goes to standard error
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "host/cp437.h"
+#include "platform/cp437_text.h"
 
 #include <array>
 #include <cstdint>
 
 #include "platform/cp437.h"
 
-namespace host {
+namespace cp437_text {
 
 namespace {
 
@@ -74,6 +74,19 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string upper_half_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80)
+      out += c;
+    else
+      out += cp437_glyph(b);
+  }
+  return out;
+}
+
 bool utf8_to_cp437(std::string_view text, std::string& out, std::string& reason) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
@@ -121,4 +134,4 @@ std::string printable_utf8(std::string_view raw) {
   return out;
 }
 
-}  // namespace host
+}  // namespace cp437_text

@@ -1,4 +1,4 @@
-#include "host/cp437.h"
+#include "platform/cp437_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +19,14 @@ TEST(cp437_to_utf8, LineEndsGlyphsAndControls) {
       {"\xFF", "\u00A0"},
       {"\x7F", "⌂"},
   };
-  for (const auto& c : cases) EXPECT_EQ(host::cp437_to_utf8(c.bytes), c.shown) << c.bytes;
-  EXPECT_EQ(host::cp437_to_utf8(std::string_view("\0", 1)), " ");
+  for (const auto& c : cases) EXPECT_EQ(cp437_text::cp437_to_utf8(c.bytes), c.shown) << c.bytes;
+  EXPECT_EQ(cp437_text::cp437_to_utf8(std::string_view("\0", 1)), " ");
 }
 
 TEST(utf8_to_cp437, EveryUpperGlyphComesBack) {
   for (int b = 0x80; b < 0x100; ++b) {
     std::string out, reason;
-    ASSERT_TRUE(host::utf8_to_cp437(host::cp437_glyph(static_cast<unsigned char>(b)), out, reason)) << b;
+    ASSERT_TRUE(cp437_text::utf8_to_cp437(cp437_text::cp437_glyph(static_cast<unsigned char>(b)), out, reason)) << b;
     EXPECT_EQ(out, std::string(1, static_cast<char>(b))) << b;
   }
 }
@@ -47,13 +47,13 @@ TEST(utf8_to_cp437, RefusesWhatACommandLineCannotCarry) {
   };
   for (const auto& c : cases) {
     std::string out, reason;
-    EXPECT_FALSE(host::utf8_to_cp437(c.text, out, reason)) << c.text;
+    EXPECT_FALSE(cp437_text::utf8_to_cp437(c.text, out, reason)) << c.text;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << ": " << reason;
   }
 }
 
 TEST(printable_utf8, ReplacesWhatCannotBeShown) {
-  EXPECT_EQ(host::printable_utf8("a\x1B" "b\xFF" "é"), "a\uFFFDb\uFFFDé");
+  EXPECT_EQ(cp437_text::printable_utf8("a\x1B" "b\xFF" "é"), "a\uFFFDb\uFFFDé");
 }
 
 }  // namespace

@@ -1,0 +1,289 @@
+#include "host/config.h"
+
+#include <ini.h>
+
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "platform/ascii.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The module reads USRINFO.DAT lines of at most 79 characters, line end
+// included, and keeps the personal directory in 69 and each root in 80.
+constexpr size_t kSettingsLineLimit = 78;
+constexpr size_t kPersonalDirLimit = 69;
+constexpr size_t kDriveRootLimit = 80;
+constexpr size_t kDriveSlots = 5;
+
+
+std::string trim(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : std::string(text) + ' ') {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+struct Reader {
+  StationConfig& config;
+  std::string base_dir;
+  std::string error;
+  std::string current_user;  // the [user X] being read, upper-cased
+};
+
+std::string host_dir(const Reader& r, const std::string& value) {
+  if (value.empty()) return value;
+  fs::path path{value};
+  if (path.is_relative()) path = fs::path(r.base_dir) / path;
+  return path.lexically_normal().string();
+}
+
+bool parse_number(const std::string& value, double& out) {
+  char* end = nullptr;
+  double number = std::strtod(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || number < 0) return false;
+  out = number;
+  return true;
+}
+
+bool parse_int(const std::string& value, long long low, long long high, long long& out) {
+  long long number = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || end != value.data() + value.size() || number < low || number > high) return false;
+  out = number;
+  return true;
+}
+
+bool parse_mode(const std::string& value, unsigned& out) {
+  unsigned mode = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mode, 8);
+  if (ec != std::errc() || end != value.data() + value.size() || mode > 0777) return false;
+  out = mode;
+  return true;
+}
+
+bool parse_switch(const std::string& value, bool& out) {
+  if (value == "on" || value == "yes" || value == "true" || value == "1") return out = true, true;
+  if (value == "off" || value == "no" || value == "false" || value == "0") return out = false, true;
+  return false;
+}
+
+bool set_drives(Reader& r, const std::string& value) {
+  std::string table;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(';', start);
+    if (end == std::string::npos) end = value.size();
+    std::string entry = trim(std::string_view(value).substr(start, end - start));
+    start = end + 1;
+    if (entry.empty()) continue;
+    char letter = ascii::upper(entry[0]);
+    if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=') return false;
+    if (!table.empty()) table += ';';
+    table += letter;
+    table += '=';
+    table += host_dir(r, entry.substr(2));
+  }
+  r.config.drives = table;
+  return true;
+}
+
+// One key of [station]; false for a value that does not parse, and an
+// unknown key is an error too, so that a typing mistake is not ignored.
+bool station_key(Reader& r, const std::string& key, const std::string& value) {
+  StationConfig& c = r.config;
+  long long number = 0;
+  double real = 0;
+  if (key == "name") return c.name = value, !value.empty();
+  if (key == "pg") return c.pg = host_dir(r, value), true;
+  if (key == "module") return c.module = host_dir(r, value), true;
+  if (key == "drives") return set_drives(r, value);
+  if (key == "path") return c.path = value, true;
+  if (key == "comspec") return c.comspec = host_dir(r, value), true;
+  if (key == "log") return c.log = (value == "syslog" || value == "stderr") ? value : host_dir(r, value), true;
+  if (key == "eol") {
+    if (value == "cr") return c.eol = LineEnd::Cr, true;
+    if (value == "crlf") return c.eol = LineEnd::CrLf, true;
+    if (value == "lf") return c.eol = LineEnd::Lf, true;
+    return false;
+  }
+  if (key == "telnet") {
+    if (value == "auto") return c.telnet = Telnet::Auto, true;
+    bool on = false;
+    if (!parse_switch(value, on)) return false;
+    c.telnet = on ? Telnet::On : Telnet::Off;
+    return true;
+  }
+  if (key == "charset") {
+    if (value == "cp437") return c.charset = Charset::Cp437, true;
+    if (value == "utf8" || value == "utf-8") return c.charset = Charset::Utf8, true;
+    return false;
+  }
+  if (key == "idle") return parse_number(value, c.idle_minutes);
+  if (key == "page") return parse_int(value, 0, 1000, number) && (c.page = static_cast<int>(number), true);
+  if (key == "file_mode") return parse_mode(value, c.file_mode);
+  if (key == "dir_mode") return parse_mode(value, c.dir_mode);
+  if (key == "yapp_block")
+    return parse_int(value, 1, 256, number) && (c.yapp_block = static_cast<int>(number), true);
+  if (key == "yapp_timeout") return parse_number(value, c.yapp_timeout) && c.yapp_timeout > 0;
+  if (key == "yapp_retry") return parse_number(value, c.yapp_retry) && c.yapp_retry > 0;
+  if (key == "yapp_tries")
+    return parse_int(value, 1, 100, number) && (c.yapp_tries = static_cast<int>(number), true);
+  if (key == "max_upload")
+    return parse_int(value, 0, LLONG_MAX, number) && (c.max_upload = static_cast<uint64_t>(number), true);
+  if (key == "resume") return parse_switch(value, c.resume);
+  if (key == "first_line_call") return parse_switch(value, c.first_line_call);
+  if (key == "login_tries")
+    return parse_int(value, 1, 10, number) && (c.login_tries = static_cast<int>(number), true);
+  if (key == "login_delay") return parse_number(value, real) && (c.login_delay = real, true);
+  r.error = "unknown key \"" + key + "\" in [station]";
+  return false;
+}
+
+bool user_key(Reader& r, UserProfile& user, const std::string& key, const std::string& value) {
+  long long number = 0;
+  if (key == "areas") return user.areas = words_of(value), true;
+  if (key == "personal") return user.personal = value, true;
+  if (key == "privileges")
+    return parse_int(value, SHRT_MIN, SHRT_MAX, number) && (user.privileges = static_cast<int>(number), true);
+  if (key == "password") return user.password_hash = value, true;
+  r.error = "unknown key \"" + key + "\" in [user " + user.call + "]";
+  return false;
+}
+
+UserProfile& user_section(Reader& r, const std::string& call) {
+  if (call == "*") {
+    if (!r.config.default_profile) r.config.default_profile = UserProfile{"*", {}, {}, 0, {}};
+    return *r.config.default_profile;
+  }
+  UserProfile& user = r.config.users[call];
+  user.call = call;
+  return user;
+}
+
+int on_entry(void* context, const char* section, const char* name, const char* value) {
+  Reader& r = *static_cast<Reader*>(context);
+  const std::string s = trim(section), key = trim(name), v = trim(value ? value : "");
+  bool ok;
+  if (s == "station") {
+    ok = station_key(r, key, v);
+  } else if (s.starts_with("user ") || s.starts_with("user\t")) {
+    std::string call = base_call(trim(s.substr(5)));
+    ok = !call.empty() && user_key(r, user_section(r, call), key, v);
+  } else {
+    r.error = "unknown section [" + s + "]";
+    ok = false;
+  }
+  if (!ok && r.error.empty()) r.error = "bad value for " + key + " in [" + s + "]: \"" + v + "\"";
+  return ok ? 1 : 0;
+}
+
+}  // namespace
+
+std::string base_call(const std::string& call) {
+  if (call == "*") return call;
+  std::string base = call.substr(0, call.find('-'));
+  for (char& c : base) c = ascii::upper(c);
+  return base;
+}
+
+bool read_config(const std::string& path, StationConfig& config, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  Reader reader{config, fs::absolute(fs::path(path)).parent_path().string(), {}, {}};
+  config.config_file = path;
+  int line = ini_parse_file(file, on_entry, &reader);
+  std::fclose(file);
+  if (line != 0) {
+    error = path + ":" + std::to_string(line) + ": " + (reader.error.empty() ? "not an INI line" : reader.error);
+    return false;
+  }
+  if (config.drives.empty()) {
+    error = path + ": [station] needs drives, the table of DOS drives";
+    return false;
+  }
+  if (config.pg.empty()) {
+    error = path + ": [station] needs pg, the directory the module runs in";
+    return false;
+  }
+  for (const auto& [call, user] : config.users) {
+    if (!validate_profile(user, error)) {
+      error = path + ": [user " + call + "]: " + error;
+      return false;
+    }
+  }
+  if (config.default_profile && !validate_profile(*config.default_profile, error)) {
+    error = path + ": [user *]: " + error;
+    return false;
+  }
+  return true;
+}
+
+const UserProfile* profile_for(const StationConfig& config, const std::string& call) {
+  auto found = config.users.find(base_call(call));
+  if (found != config.users.end()) return &found->second;
+  return config.default_profile ? &*config.default_profile : nullptr;
+}
+
+bool validate_profile(const UserProfile& profile, std::string& error) {
+  if (profile.areas.size() > kDriveSlots) {
+    error = "areas: at most 5 roots (C: to G:), not " + std::to_string(profile.areas.size());
+    return false;
+  }
+  for (const auto& root : profile.areas) {
+    char letter = root.empty() ? 0 : ascii::upper(root[0]);
+    if (root.size() < 3 || letter < 'A' || letter > 'Z' || root[1] != ':' || root.back() != '\\') {
+      error = "areas: \"" + root + "\" is not a DOS directory with drive and final backslash";
+      return false;
+    }
+    if (root.size() > kDriveRootLimit) {
+      error = "areas: \"" + root + "\" is longer than 80 characters";
+      return false;
+    }
+  }
+  std::string text = usrinfo_text(profile);
+  size_t us = text.find("US=");
+  if (text.find('\r', us) - us > kSettingsLineLimit) {
+    error = "areas: the US= line would be longer than the module reads (78 characters)";
+    return false;
+  }
+  if (profile.personal.size() > kPersonalDirLimit || profile.personal.find_first_of(" \t") != std::string::npos) {
+    error = "personal: one word of at most 69 characters";
+    return false;
+  }
+  return true;
+}
+
+std::string usrinfo_text(const UserProfile& profile) {
+  std::string us;
+  for (const auto& root : profile.areas) us += (us.empty() ? "" : " ") + root;
+  return "PR=" + profile.personal + "\r\nUS=" + us + "\r\nSY=" + std::to_string(profile.privileges) + "\r\n";
+}
+
+}  // namespace host

@@ -1,0 +1,72 @@
+// The station front's configuration: one INI file with a [station] section
+// (drives, PG directory, module, link settings) and one [user CALL] section
+// per known user, [user *] being the profile of every other callsign.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class LineEnd { Cr, CrLf, Lf };
+enum class Telnet { Auto, On, Off };  // Auto: on when the callsign is asked for
+enum class Charset { Cp437, Utf8 };
+
+struct UserProfile {
+  std::string call;                // the section's callsign, "*" for the default
+  std::vector<std::string> areas;  // US= roots behind C:, D:, ... as DOS paths
+  std::string personal;            // PR=
+  int privileges = 0;              // SY= bits
+  std::string password_hash;       // crypt(3) hash; empty: no password login
+};
+
+struct StationConfig {
+  std::string config_file;  // as given, for --set-password
+  std::string name = "STATION";
+  std::string pg;           // host directory the module runs in
+  std::string module;       // the brimlo program
+  std::string drives;       // DOS_DRIVES, entries with absolute directories
+  std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the module's children
+  std::string comspec;      // the command processor for DOS; empty: /bin/sh
+  LineEnd eol = LineEnd::Cr;
+  Telnet telnet = Telnet::Auto;
+  Charset charset = Charset::Cp437;
+  double idle_minutes = 15;
+  int page = 0;
+  std::string log = "syslog";  // syslog, stderr or a file's path
+  unsigned file_mode = 0644;
+  unsigned dir_mode = 0755;
+  int yapp_block = 250;
+  double yapp_timeout = 300;  // seconds
+  double yapp_retry = 5;      // seconds between two SI
+  int yapp_tries = 12;        // SI sent at most this often
+  uint64_t max_upload = 0;    // bytes; 0: no limit
+  bool resume = false;
+  bool first_line_call = false;
+  int login_tries = 3;
+  double login_delay = 3;  // seconds after a wrong password
+  std::map<std::string, UserProfile> users;  // by upper-cased callsign
+  std::optional<UserProfile> default_profile;
+};
+
+// Reads the file; false with a message naming the line or key at fault.
+// Relative directories are taken from the file's directory.
+bool read_config(const std::string& path, StationConfig& config, std::string& error);
+
+// The callsign without its SSID, upper-cased: "g4abc-7" -> "G4ABC".
+std::string base_call(const std::string& call);
+
+// The profile for a callsign (its SSID dropped): its own section, else the
+// default profile, else none.
+const UserProfile* profile_for(const StationConfig& config, const std::string& call);
+
+// Checks that a profile fits the fields the module reads.
+bool validate_profile(const UserProfile& profile, std::string& error);
+
+// USRINFO.DAT as written before every run: PR=, US=, SY= lines, CR LF.
+std::string usrinfo_text(const UserProfile& profile);
+
+}  // namespace host

@@ -1,0 +1,243 @@
+#include "host/link.h"
+
+#include "platform/cp437_text.h"
+#include "platform/link_io.h"
+
+namespace host {
+
+namespace {
+
+constexpr unsigned char kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
+constexpr unsigned char kBinary = 0, kSuppressGoAhead = 3, kEcho = 1;
+
+// What the front agrees to: suppress-go-ahead, which every client wants, and
+// binary, which keeps a transfer's bytes as they are.
+bool agreed_option(unsigned char option) { return option == kSuppressGoAhead || option == kBinary; }
+
+class StandardPort : public LinkPort {
+ public:
+  long read(unsigned char* buffer, size_t size, int timeout_ms) override {
+    long n = link_io::read_link(buffer, size, timeout_ms);
+    return n == link_io::kTimedOut ? kPortTimedOut : n == link_io::kLinkError ? kPortError : n;
+  }
+  bool write(const void* bytes, size_t size) override { return link_io::write_link(bytes, size); }
+};
+
+}  // namespace
+
+LinkPort& standard_port() {
+  static StandardPort port;
+  return port;
+}
+
+void Link::hide_typing(bool hide) {
+  if (!settings_.telnet || hide == echo_offered_) return;
+  // "I echo" makes a telnet client stop echoing locally; nothing is echoed
+  // here, so the password stays off the screen.
+  echo_offered_ = hide;
+  ++echo_answers_due_;
+  const unsigned char offer[3] = {kIac, hide ? kWill : kWont, kEcho};
+  port_.write(offer, sizeof offer);
+}
+
+void Link::negotiate(unsigned char command, unsigned char option) {
+  // The client's answer to our own echo offer needs no answer.
+  if (option == kEcho && (command == kDo || command == kDont) && echo_answers_due_ > 0) {
+    --echo_answers_due_;
+    return;
+  }
+  if (option == kEcho && command == kDo && echo_offered_) return;
+  // Everything else is refused; refusals of refusals are not answered, so
+  // no loop can start.
+  if (option == kBinary && (command == kWill || command == kWont)) client_binary_ = command == kWill;
+  unsigned char reply;
+  if (command == kDo)
+    reply = agreed_option(option) ? kWill : kWont;
+  else if (command == kWill)
+    reply = agreed_option(option) ? kDo : kDont;
+  else
+    return;
+  const unsigned char answer[3] = {kIac, reply, option};
+  port_.write(answer, sizeof answer);
+}
+
+void Link::decode(const unsigned char* raw, size_t size) {
+  if (!settings_.telnet) {
+    input_.append(reinterpret_cast<const char*>(raw), size);
+    return;
+  }
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char b = raw[i];
+    switch (telnet_) {
+      case Telnet::Data:
+        if (b == kIac) {
+          telnet_ = Telnet::Iac;
+        } else if (!(b == 0 && last_cr_ && !client_binary_)) {
+          // A client not in binary mode sends a CR byte as CR NUL.
+          input_ += static_cast<char>(b);
+        }
+        last_cr_ = b == '\r';
+        break;
+      case Telnet::Iac:
+        if (b == kIac) {
+          input_ += static_cast<char>(b);
+          last_cr_ = false;
+          telnet_ = Telnet::Data;
+        } else if (b == kDo || b == kDont || b == kWill || b == kWont) {
+          telnet_command_ = b;
+          telnet_ = Telnet::Option;
+        } else if (b == kSb) {
+          telnet_ = Telnet::Sub;
+        } else {
+          telnet_ = Telnet::Data;  // NOP, GA, AYT and the like carry nothing
+        }
+        break;
+      case Telnet::Option:
+        negotiate(telnet_command_, b);
+        telnet_ = Telnet::Data;
+        break;
+      case Telnet::Sub:
+        if (b == kIac) telnet_ = Telnet::SubIac;
+        break;
+      case Telnet::SubIac:
+        telnet_ = b == kSe ? Telnet::Data : Telnet::Sub;
+        break;
+    }
+  }
+}
+
+bool Link::fill(int timeout_ms, bool& timed_out) {
+  timed_out = false;
+  if (taken_ > 0 && taken_ == input_.size()) {
+    input_.clear();
+    taken_ = 0;
+  }
+  if (closed_) return false;
+  unsigned char raw[65536];
+  long n = port_.read(raw, sizeof raw, timeout_ms);
+  if (n == kPortTimedOut) {
+    timed_out = true;
+    return false;
+  }
+  if (n <= 0) {
+    closed_ = true;
+    return false;
+  }
+  decode(raw, static_cast<size_t>(n));
+  return true;
+}
+
+Link::Read Link::read_line(std::string& line, int timeout_ms) {
+  for (;;) {
+    while (taken_ < input_.size()) {
+      const unsigned char b = static_cast<unsigned char>(input_[taken_++]);
+      const Pending pending = pending_;
+      pending_ = Pending::None;
+      if ((pending == Pending::AfterCr && (b == '\n' || b == 0)) || (pending == Pending::AfterLf && b == '\r'))
+        continue;
+      if (b == '\r' || b == '\n') {
+        pending_ = b == '\r' ? Pending::AfterCr : Pending::AfterLf;
+        const bool refused = overlong_;
+        line = refused ? std::string() : partial_line_;
+        partial_line_.clear();
+        overlong_ = false;
+        if (refused) return Read::TooLong;
+        if (settings_.charset == Charset::Utf8) {
+          std::string bytes, reason;
+          if (!cp437_text::utf8_to_cp437(line, bytes, reason)) bytes.clear();
+          line = bytes;
+        }
+        return Read::Line;
+      }
+      if (b == 0x08 || b == 0x7F) {
+        // A UTF-8 character goes whole: its continuation bytes, then its lead.
+        if (settings_.charset == Charset::Utf8)
+          while (!partial_line_.empty() && (static_cast<unsigned char>(partial_line_.back()) & 0xC0) == 0x80)
+            partial_line_.pop_back();
+        if (!partial_line_.empty()) partial_line_.pop_back();
+        continue;
+      }
+      if (b < 0x20) continue;
+      if (partial_line_.size() >= settings_.max_line)
+        overlong_ = true;
+      else
+        partial_line_ += static_cast<char>(b);
+    }
+    bool timed_out = false;
+    if (!fill(timeout_ms, timed_out)) return timed_out ? Read::TimedOut : Read::Closed;
+  }
+}
+
+int Link::read_byte(int timeout_ms) {
+  for (;;) {
+    if (taken_ < input_.size()) {
+      const unsigned char b = static_cast<unsigned char>(input_[taken_++]);
+      const Pending pending = pending_;
+      pending_ = Pending::None;
+      // The rest of the line end that started the transfer.
+      if ((pending == Pending::AfterCr && (b == '\n' || b == 0)) || (pending == Pending::AfterLf && b == '\r'))
+        continue;
+      return b;
+    }
+    bool timed_out = false;
+    if (!fill(timeout_ms, timed_out)) return timed_out ? kTimedOut : kClosed;
+  }
+}
+
+int Link::read_key(int timeout_ms) {
+  int key = read_byte(timeout_ms);
+  if (key < 0) return key;
+  if (key == '\r' || key == '\n') {
+    pending_ = key == '\r' ? Pending::AfterCr : Pending::AfterLf;
+    return key;
+  }
+  // A packet terminal sends the key with its line end: both are one press.
+  while (taken_ < input_.size()) {
+    const char b = input_[taken_++];
+    if (b == '\r' || b == '\n') {
+      pending_ = b == '\r' ? Pending::AfterCr : Pending::AfterLf;
+      break;
+    }
+  }
+  return key;
+}
+
+bool Link::byte_ready() {
+  if (taken_ < input_.size()) return true;
+  bool timed_out = false;
+  return fill(0, timed_out) && taken_ < input_.size();
+}
+
+bool Link::send_raw(std::string_view bytes) {
+  if (!settings_.telnet || bytes.find('\xFF') == std::string_view::npos)
+    return port_.write(bytes.data(), bytes.size());
+  std::string escaped;
+  escaped.reserve(bytes.size() + 16);
+  for (char c : bytes) {
+    escaped += c;
+    if (c == '\xFF') escaped += c;
+  }
+  return port_.write(escaped.data(), escaped.size());
+}
+
+bool Link::send_text(std::string_view text) {
+  const std::string_view eol = settings_.eol == LineEnd::Cr ? "\r" : settings_.eol == LineEnd::Lf ? "\n" : "\r\n";
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += eol;
+      ++i;
+    } else if (text[i] == '\n') {
+      out += eol;
+    } else {
+      out += text[i];
+    }
+  }
+  if (settings_.charset == Charset::Utf8) out = cp437_text::upper_half_to_utf8(out);
+  return send_raw(out);
+}
+
+bool Link::send_frame(std::string_view frame) { return send_raw(frame); }
+
+}  // namespace host

@@ -1,0 +1,309 @@
+#include "host/session.h"
+
+#include <string>
+#include <vector>
+
+#include "host/area_paths.h"
+#include "host/command_line.h"
+#include "host/directives.h"
+#include "host/module_run.h"
+#include "host/password.h"
+#include "platform/dos_files.h"
+#include "platform/host_file.h"
+#include "platform/link_io.h"
+#include "platform/system_log.h"
+
+#include "platform/ascii.h"
+
+namespace host {
+
+namespace {
+
+
+std::string trim(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string upper_word(const std::string& line, size_t& after) {
+  std::string t = trim(line);
+  size_t blank = t.find_first_of(" \t");
+  std::string word = t.substr(0, blank);
+  for (char& c : word) c = ascii::upper(c);
+  after = blank == std::string::npos ? std::string::npos : blank;
+  return word;
+}
+
+// What the log may show of a line the user typed.
+std::string loggable(const std::string& line) {
+  std::string out;
+  for (char c : line) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+  return out;
+}
+
+enum class Place { FileArea, Bbs, Ended };
+
+class Session {
+ public:
+  Session(const StationConfig& config, Link& link) : config_(config), link_(link) {}
+
+  int run(const LinkStart& start);
+
+ private:
+  bool identify(const LinkStart& start);
+  bool ask_login();
+  Place file_area();
+  Place bbs_prompt();
+  Place run_module_with(const std::vector<std::string>& words, bool first_run);
+  Place act_on(const ModuleRun& run);
+  Place prompt_again();
+  // A line from the user; false when the link ended or stayed silent (the
+  // reason is set).
+  bool read_line(std::string& line, bool& too_long);
+  bool send(const std::string& text) { return link_.send_text(text); }
+  bool page_command(const std::string& line);
+
+  const StationConfig& config_;
+  Link& link_;
+  std::string call_;   // as connected, with SSID
+  std::string state_;  // the state file name: the callsign without SSID
+  const UserProfile* profile_ = nullptr;
+  AreaPaths paths_;
+  int page_ = 0;
+  bool first_run_ = true;
+  std::string end_reason_ = "link closed";
+};
+
+bool Session::read_line(std::string& line, bool& too_long) {
+  too_long = false;
+  const int idle_ms = config_.idle_minutes > 0 ? static_cast<int>(config_.idle_minutes * 60000) : -1;
+  switch (link_.read_line(line, idle_ms)) {
+    case Link::Read::Line:
+      return true;
+    case Link::Read::TooLong:
+      too_long = true;
+      return true;
+    case Link::Read::TimedOut:
+      send("\r\nNo activity for " + std::to_string(static_cast<int>(config_.idle_minutes)) +
+           " minutes: disconnecting.  73\r\n");
+      end_reason_ = "idle timeout";
+      return false;
+    case Link::Read::Closed:
+      end_reason_ = link_io::stop_requested() ? "hang-up" : "link closed";
+      return false;
+  }
+  return false;
+}
+
+bool Session::identify(const LinkStart& start) {
+  std::string call = start.call;
+  if (call.empty() && config_.first_line_call) {
+    bool too_long = false;
+    if (!read_line(call, too_long)) return false;
+    call = too_long ? std::string() : trim(call);
+  }
+  if (call.empty()) return ask_login();
+  for (char& c : call) c = ascii::upper(c);
+  if (!callsign_valid(call)) {
+    send("\r\nNo valid callsign: the link ends.\r\n");
+    system_log::log_warning("refused \"" + loggable(call.substr(0, 20)) + "\": not a callsign");
+    end_reason_ = "no callsign";
+    return false;
+  }
+  profile_ = profile_for(config_, call);
+  if (!profile_) {
+    send("\r\n" + base_call(call) + " is not registered at " + config_.name + ".  73\r\n");
+    system_log::log_warning("refused " + call + ": not registered");
+    end_reason_ = "not registered";
+    return false;
+  }
+  call_ = call;
+  return true;
+}
+
+// Over links where nothing vouches for the callsign, the password does:
+// every profile, the default one too, needs a hash to be used this way.
+bool Session::ask_login() {
+  for (int attempt = 1; attempt <= config_.login_tries; ++attempt) {
+    std::string call, password;
+    bool too_long = false;
+    if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, too_long)) return false;
+    call = trim(call);
+    for (char& c : call) c = ascii::upper(c);
+    link_.hide_typing(true);
+    if (!send("Password: ") || !read_line(password, too_long)) return false;
+    link_.hide_typing(false);
+    send("\r\n");
+    const UserProfile* profile = callsign_valid(call) ? profile_for(config_, call) : nullptr;
+    if (profile && !too_long && password_matches(password, profile->password_hash)) {
+      profile_ = profile;
+      call_ = call;
+      return true;
+    }
+    system_log::log_warning("failed login " + std::to_string(attempt) + " as \"" + loggable(call.substr(0, 20)) +
+                            "\"");
+    link_io::sleep_ms(static_cast<int>(config_.login_delay * 1000));
+    if (!send("Login incorrect.\r\n")) return false;
+  }
+  send("Too many failed logins: the link ends.\r\n");
+  system_log::log_warning("login failed " + std::to_string(config_.login_tries) + " times: link ended");
+  end_reason_ = "login failed";
+  return false;
+}
+
+Place Session::act_on(const ModuleRun& run) {
+  if (run.stopped) return Place::Ended;
+  if (!run.started) {
+    system_log::log_warning("module not run for " + call_ + ": " + run.error);
+    send("\r\nThe file area is not available just now (" + run.error + ").\r\n");
+    return Place::Bbs;
+  }
+  switch (run.status) {
+    case 1:
+      return send(run.output) ? Place::FileArea : Place::Ended;
+    case 0:
+      return send(run.output) ? Place::Bbs : Place::Ended;
+    case 2: {
+      // The module's closing "B" line is an order to the host, not text.
+      SplitReply split = split_directive(run.output);
+      send((split.directive.line == "B" ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
+      end_reason_ = "bye";
+      return Place::Ended;
+    }
+    case 3: {
+      SplitReply split = split_directive(run.output);
+      // Nothing may come between a transfer's command and its first frame
+      // but what the module itself said.
+      if (!split.shown.empty() && !send(split.shown)) return Place::Ended;
+      UserLink user{config_, *profile_, paths_, link_, call_, page_};
+      if (!carry_out(split.directive, user)) return Place::Ended;
+      return prompt_again();
+    }
+    default:
+      send(run.output);
+      system_log::log_warning("module ended with status " + std::to_string(run.status) + " for " + call_);
+      send("\r\nThe file area stopped; back at the BBS prompt.\r\n");
+      return Place::Bbs;
+  }
+}
+
+Place Session::run_module_with(const std::vector<std::string>& words, bool first_run) {
+  return act_on(run_module(config_, *profile_, state_, first_run, words, !link_.input_waiting()));
+}
+
+// The module writes no prompt after a directive or for a line the front
+// refused: a run without words shows where the next command starts.
+Place Session::prompt_again() {
+  ModuleRun run = run_module(config_, *profile_, state_, false, {}, !link_.input_waiting());
+  return run.status == 3 ? Place::FileArea : act_on(run);
+}
+
+bool Session::page_command(const std::string& line) {
+  size_t after = 0;
+  if (upper_word(line, after) != "PAGE") return false;
+  std::string value = after == std::string::npos ? std::string() : trim(trim(line).substr(after));
+  int lines = -1;
+  if (!value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos)
+    lines = std::stoi(value);
+  if (lines >= 0) page_ = lines;
+  send(lines < 0 && !value.empty() ? "\r\nPAGE takes a number of lines, 0 for no pauses.\r\n"
+       : page_ == 0               ? "\r\nText is not paused.\r\n"
+                                  : "\r\nText pauses every " + std::to_string(page_) + " lines.\r\n");
+  return true;
+}
+
+Place Session::file_area() {
+  if (first_run_) {
+    first_run_ = false;
+    return run_module_with({}, true);
+  }
+  std::string line;
+  bool too_long = false;
+  if (!read_line(line, too_long)) return Place::Ended;
+  if (too_long) {
+    send("\r\nLine too long: not sent.\r\n");
+    return prompt_again();
+  }
+  system_log::log_line(call_ + ": " + loggable(line));
+  if (page_command(line)) return prompt_again();
+  CheckedLine checked = check_command_line(line, line.size(), false, state_, "1");
+  if (!checked.accepted) {
+    send("\r\nNot sent: " + checked.refusal + "\r\n");
+    return prompt_again();
+  }
+  if (checked.words.empty()) return prompt_again();
+  return run_module_with(checked.words, false);
+}
+
+Place Session::bbs_prompt() {
+  if (!send("\r\n" + config_.name + " BBS>\r\n")) return Place::Ended;
+  std::string line;
+  bool too_long = false;
+  if (!read_line(line, too_long)) return Place::Ended;
+  if (!too_long) system_log::log_line(call_ + ": " + loggable(line));
+  size_t after = 0;
+  const std::string word = too_long ? std::string("?") : upper_word(line, after);
+  if (word == "F") {
+    // F deleted the state file: entering again starts the file area afresh.
+    first_run_ = true;
+    return Place::FileArea;
+  }
+  if (word == "B" || word == "BYE") {
+    send("\r\nLink closed.  73\r\n");
+    end_reason_ = "bye";
+    return Place::Ended;
+  }
+  if (word == "I") {
+    UserLink user{config_, *profile_, paths_, link_, call_, page_};
+    return send(station_info(user)) ? Place::Bbs : Place::Ended;
+  }
+  if (!word.empty() && page_command(line)) return Place::Bbs;
+  send("\r\nF = file area, I = station information, PAGE n = pause long text, B = bye\r\n");
+  return Place::Bbs;
+}
+
+int Session::run(const LinkStart& start) {
+  if (!host_file::change_directory(config_.pg)) {
+    system_log::log_warning("cannot enter the PG directory " + config_.pg);
+    send("\r\nThe station is not available just now.\r\n");
+    return 1;
+  }
+  // The front reads the areas through the same drive table as the module,
+  // from the same directory, so both see the same drives.
+  host_file::set_environment("DOS_DRIVES", config_.drives);
+  dos::init_platform();
+
+  if (!identify(start)) {
+    system_log::log_line("disconnect before login: " + end_reason_);
+    return 0;
+  }
+  state_ = base_call(call_);
+  paths_ = make_area_paths(*profile_);
+  page_ = config_.page;
+  system_log::log_line("connect " + call_ + (profile_->call == "*" ? " (default profile)" : ""));
+
+  Place place = Place::FileArea;
+  while (place != Place::Ended) {
+    place = place == Place::FileArea ? file_area() : bbs_prompt();
+    if (link_.closed()) place = Place::Ended;
+  }
+  system_log::log_line("disconnect " + call_ + ": " + end_reason_);
+  return 0;
+}
+
+}  // namespace
+
+int run_session(const StationConfig& config, const LinkStart& start, LinkPort& port) {
+  LinkSettings settings;
+  settings.eol = config.eol;
+  settings.charset = config.charset;
+  // Where the callsign is asked the link is TCP, and TCP clients are mostly
+  // telnet clients; a keyboard at this machine is not one.
+  const bool asked = start.call.empty() && !config.first_line_call;
+  settings.telnet = config.telnet == Telnet::On || (config.telnet == Telnet::Auto && asked && !start.terminal);
+  Link link(port, settings);
+  return Session(config, link).run(start);
+}
+
+}  // namespace host

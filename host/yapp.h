@@ -1,0 +1,73 @@
+// YAPP file transfers over the link: sending for YD, receiving for YU, with
+// the checksum extension (the receiver answers a header with ACK ACK) and
+// resume.  Frames are read by their length byte, never by line ends, and
+// each one leaves in a write of its own: the clients read an AX.25 link
+// frame by frame and drop whatever shares a frame with a YAPP frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/host_file.h"
+
+namespace host {
+
+// What a transfer needs of the link.
+class YappPort {
+ public:
+  virtual ~YappPort() = default;
+  static constexpr int kTimedOut = -2;
+  static constexpr int kClosed = -1;
+  // One byte, 0 to 255, or kTimedOut / kClosed.
+  virtual int read_byte(int timeout_ms) = 0;
+  // True when a byte waits to be read.
+  virtual bool byte_ready() = 0;
+  // One whole frame, in a write of its own.
+  virtual bool send_frame(std::string_view frame) = 0;
+};
+
+struct YappOptions {
+  size_t block = 250;             // data bytes per DT frame, 1 to 256
+  int timeout_ms = 300000;        // a silent peer ends the transfer
+  int si_retry_ms = 5000;         // SI again after this long without answer
+  int si_tries = 12;              // SI sent at most this often
+  uint64_t max_upload = 0;        // bytes; 0: no limit
+  bool resume = false;            // keep a broken upload for resume
+  unsigned file_mode = 0644;      // of a received file
+};
+
+struct YappResult {
+  bool ok = false;
+  uint64_t bytes = 0;   // data bytes moved in this transfer
+  std::string name;     // the DOS name sent or stored
+  std::string reason;   // why it failed, for the user and the log
+};
+
+struct YappSource {
+  host_file::File* file = nullptr;
+  std::string dos_name;
+  uint64_t size = 0;
+  uint16_t dos_date = 0, dos_time = 0;
+};
+
+YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options);
+
+// Where a received file goes: given the plain DOS name from the header (or
+// the directive's own name), gives the host path to create, or false with a
+// reason for the sender.
+using UploadPlacer = std::function<bool(const std::string& dos_name, std::string& host_path, std::string& reason)>;
+
+struct YappTarget {
+  std::string fixed_name;  // the directive named the file; empty: the header's name
+  UploadPlacer place;
+};
+
+YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options);
+
+// The part file kept beside a broken upload when resume is on: hidden from
+// DOS listings by its leading dot.
+std::string part_file_path(const std::string& host_path);
+
+}  // namespace host

@@ -1,0 +1,74 @@
+// Files of the station front by host path: the config file it rewrites,
+// the files a transfer reads and writes, with modes that the configuration
+// gives and never the inherited umask.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host_file {
+
+// A file open by descriptor; closed with the object.
+class File {
+ public:
+  File() = default;
+  ~File() { close(); }
+  File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool open_read(const std::string& path);
+  // A new file only (never one that exists, nor through a symbolic link).
+  bool create_new(const std::string& path, unsigned mode);
+  // An existing regular file, for appending after `keep` bytes (the rest is
+  // cut off).
+  bool open_resume(const std::string& path, uint64_t keep);
+  bool is_open() const { return fd_ >= 0; }
+  // Gives the count, 0 at the end, -1 on error.
+  long read(void* buffer, size_t size);
+  bool write(const void* bytes, size_t size);
+  bool seek(uint64_t offset);
+  bool sync();
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
+struct Status {
+  bool exists = false;
+  bool regular = false;
+  bool directory = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since 1970
+  unsigned mode = 0;  // permission bits
+};
+Status status_of(const std::string& path);
+
+bool remove_file(const std::string& path);
+// Renames without replacing an existing target.
+bool rename_new(const std::string& from, const std::string& to);
+
+// Reads a whole file; false when it cannot be read.
+bool read_whole(const std::string& path, std::string& content);
+// Replaces the file whole: a temporary file beside it, written, synced and
+// renamed over it in one step, with `mode`.  `durable`: synced to disk
+// first (a file rewritten before every use need not be).
+bool replace_whole(const std::string& path, const std::string& content, unsigned mode, bool durable = true);
+
+// The path with every symbolic link and ".." resolved; empty when it does
+// not exist.
+std::string resolved(const std::string& path);
+// True when `path` (resolved, or its directory when the file is yet to be
+// made) lies at or below the resolved `root`.
+bool lies_below(const std::string& path, const std::string& root);
+
+// Makes the directory the process's working directory.
+bool change_directory(const std::string& path);
+
+// Sets the process's environment variable (the drive table that the DOS
+// services read).
+void set_environment(const std::string& name, const std::string& value);
+
+}  // namespace host_file

@@ -1,0 +1,159 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/host_file.h"
+
+namespace host_file {
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool File::open_read(const std::string& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+bool File::create_new(const std::string& path, unsigned mode) {
+  close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) return false;
+  fchmod(fd_, mode);  // the configured mode, whatever the umask
+  return true;
+}
+
+bool File::open_resume(const std::string& path, uint64_t keep) {
+  close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd_, static_cast<off_t>(keep)) != 0 ||
+      lseek(fd_, static_cast<off_t>(keep), SEEK_SET) < 0) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+long File::read(void* buffer, size_t size) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+bool File::write(const void* bytes, size_t size) {
+  const char* at = static_cast<const char*>(bytes);
+  while (size > 0) {
+    ssize_t n = ::write(fd_, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::seek(uint64_t offset) { return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0; }
+
+bool File::sync() { return fsync(fd_) == 0; }
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+Status status_of(const std::string& path) {
+  Status status;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return status;
+  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) {
+    status.exists = true;  // a dangling link still takes the name
+    return status;
+  }
+  status.exists = true;
+  status.regular = S_ISREG(st.st_mode);
+  status.directory = S_ISDIR(st.st_mode);
+  status.size = static_cast<uint64_t>(st.st_size);
+  status.mtime = st.st_mtime;
+  status.mode = st.st_mode & 07777;
+  return status;
+}
+
+bool remove_file(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool rename_new(const std::string& from, const std::string& to) {
+  // A hard link refuses an existing target, where rename would replace it.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
+}
+
+bool read_whole(const std::string& path, std::string& content) {
+  File file;
+  if (!file.open_read(path)) return false;
+  content.clear();
+  char buffer[16384];
+  for (;;) {
+    long n = file.read(buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool replace_whole(const std::string& path, const std::string& content, unsigned mode, bool durable) {
+  std::string temporary = path + ".tmp" + std::to_string(getpid());
+  unlink(temporary.c_str());
+  File file;
+  if (!file.create_new(temporary, mode)) return false;
+  bool ok = file.write(content.data(), content.size()) && (!durable || file.sync());
+  file.close();
+  if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+bool lies_below(const std::string& path, const std::string& root) {
+  std::string real_root = resolved(root);
+  if (real_root.empty()) return false;
+  std::string real = resolved(path);
+  if (real.empty()) {
+    // A file yet to be made: its directory decides, and the name itself
+    // must not be a link that points elsewhere.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return false;
+    size_t slash = path.find_last_of('/');
+    real = resolved(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+    if (real.empty()) return false;
+  }
+  if (real_root == "/") return true;
+  return real == real_root || (real.size() > real_root.size() && real.compare(0, real_root.size(), real_root) == 0 &&
+                               real[real_root.size()] == '/');
+}
+
+bool change_directory(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+void set_environment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+}  // namespace host_file

@@ -1,0 +1,28 @@
+#include "host/area_paths.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(plain_dos_name, HeaderNamesBecomePlainDosNames) {
+  struct Case {
+    const char* header;
+    const char* dos;
+  } cases[] = {
+      {"space.zip", "SPACE.ZIP"},
+      {"..\\..\\AUTOEXEC.BAT", "AUTOEXEC.BAT"},
+      {"C:\\DOS\\COMMAND.COM", "COMMAND.COM"},
+      {"/etc/passwd", "PASSWD"},
+      {"D:evil.txt", "EVIL.TXT"},
+      {"..", ""},
+      {".profile", "PROFILE"},
+      {"a very long name.html", "AVERYLON.HTM"},
+      {"x*?<>|\".txt", "X.TXT"},
+      {"CON", ""},
+      {"com1.txt", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::plain_dos_name(c.header), c.dos) << c.header;
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "host/link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The bytes a test hands the link, taken in one read; what it sends.
+class MemoryPort : public host::LinkPort {
+ public:
+  explicit MemoryPort(std::string input) : input_(std::move(input)) {}
+  long read(unsigned char* buffer, size_t size, int) override {
+    if (input_.empty()) return 0;
+    size_t n = std::min(size, input_.size());
+    input_.copy(reinterpret_cast<char*>(buffer), n);
+    input_.erase(0, n);
+    return static_cast<long>(n);
+  }
+  bool write(const void* bytes, size_t size) override {
+    sent.append(static_cast<const char*>(bytes), size);
+    return true;
+  }
+  std::string sent;
+
+ private:
+  std::string input_;
+};
+
+std::string first_line(const std::string& input, host::LinkSettings settings = {}) {
+  MemoryPort port(input);
+  host::Link link(port, settings);
+  std::string line;
+  return link.read_line(line, -1) == host::Link::Read::Line ? line : "<" + line + ">";
+}
+
+TEST(Link, LineEditing) {
+  host::LinkSettings utf8;
+  utf8.charset = host::Charset::Utf8;
+  EXPECT_EQ(first_line("LISX\bT\r"), "LIST");
+  EXPECT_EQ(first_line("LIST\x7f\x7f\x7fST\r"), "LST");
+  EXPECT_EQ(first_line("\x01\x1b" "CD\x07 X\r"), "CD X");
+  // Backspace takes a whole UTF-8 character: "e acute" is two bytes.
+  EXPECT_EQ(first_line("CAF\xC3\xA9\b\xC3\xA9\r", utf8), "CAF\x82");  // as code page 437
+  EXPECT_EQ(first_line("AB\xC3\xA9\bC\r", utf8), "ABC");
+}
+
+TEST(Link, AnOverlongLineIsRefusedWholeAndTheNextOneIsRead) {
+  MemoryPort port(std::string(300, 'X') + "\rDIR\r");
+  host::Link link(port, {});
+  std::string line;
+  EXPECT_EQ(link.read_line(line, -1), host::Link::Read::TooLong);
+  EXPECT_EQ(link.read_line(line, -1), host::Link::Read::Line);
+  EXPECT_EQ(line, "DIR");
+  EXPECT_EQ(link.read_line(line, -1), host::Link::Read::Closed);
+}
+
+TEST(Link, OutputLineEndsAndTelnetEscaping) {
+  host::LinkSettings telnet;
+  telnet.telnet = true;
+  MemoryPort port("");
+  host::Link link(port, telnet);
+  link.send_text("a\r\nb\n");
+  EXPECT_EQ(port.sent, "a\rb\r");
+  port.sent.clear();
+  link.send_frame(std::string("\x02\x01\xFF", 3));
+  EXPECT_EQ(port.sent, std::string("\x02\x01\xFF\xFF", 4));
+}
+
+}  // namespace

@@ -1,0 +1,486 @@
+// YAPP transfers through the built station-host, against a peer written here
+// from the protocol's frame table.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/host/front_fixture.h"
+
+namespace {
+
+using front_test::FrontStation;
+using front_test::Link;
+using front_test::node_args;
+using front_test::prompt;
+
+constexpr char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+
+std::string two(char a, char b) { return std::string{a, b}; }
+std::string with_length(char type, const std::string& body) {
+  return std::string(1, type) + static_cast<char>(body.size()) + body;
+}
+std::string header(const std::string& name, size_t size, bool date = true) {
+  std::string body = name + '\0' + std::to_string(size) + '\0';
+  if (date) body += std::string("5A2C6000") + '\0';
+  return with_length(SOH, body);
+}
+std::string data_frame(const std::string& data, bool checksum) {
+  std::string frame = std::string(1, STX) + static_cast<char>(data.size() == 256 ? 0 : data.size()) + data;
+  if (checksum) {
+    unsigned char sum = 0;
+    for (char c : data) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(c));
+    frame += static_cast<char>(sum);
+  }
+  return frame;
+}
+
+// The peer's view of one frame: its type byte, the byte after it, and the
+// body its length byte announces.
+struct Frame {
+  int type = -1;
+  int second = -1;
+  std::string body;
+};
+
+// Reads one frame; an IAC IAC pair is one 0xFF byte when `telnet`.
+Frame read_frame(Link& link, bool checksums, int timeout_ms = 10000, bool telnet = false) {
+  auto byte = [&]() {
+    int b = link.read_byte(timeout_ms);
+    if (telnet && b == 0xFF) link.read_byte(timeout_ms);
+    return b;
+  };
+  Frame f;
+  f.type = byte();
+  if (f.type < 0) return f;
+  f.second = byte();
+  if (f.type == SOH || f.type == NAK || f.type == CAN || f.type == STX) {
+    size_t length = f.type == STX && f.second == 0 ? 256 : static_cast<size_t>(f.second);
+    if (f.type == STX && checksums) ++length;
+    for (size_t i = 0; i < length; ++i) f.body += static_cast<char>(byte());
+  }
+  return f;
+}
+
+std::string patterned(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+class Yapp : public ::testing::Test {
+ protected:
+  void SetUp() override { configure(""); }
+  void configure(const std::string& extra) {
+    s.write_config("yapp_timeout = 3\nyapp_retry = 1\nyapp_tries = 3\n" + extra,
+                   "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n");
+  }
+  // Connects and waits for the first prompt.
+  std::unique_ptr<Link> connect() {
+    auto link = std::make_unique<Link>(node_args(s, "N0CALL-7"));
+    link->read_until(prompt("C:\\"));
+    return link;
+  }
+  // As a receiving client: answers SI and HD, collects the data.
+  std::string download(Link& link, const std::string& command, bool checksums, std::string* name = nullptr) {
+    link.send(command + "\r");
+    Frame si = read_frame(link, false);
+    EXPECT_EQ(si.type, ENQ);
+    EXPECT_EQ(si.second, 1);
+    link.send(two(ACK, 1));
+    Frame hd = read_frame(link, false);
+    EXPECT_EQ(hd.type, SOH);
+    if (name) *name = hd.body.substr(0, hd.body.find('\0'));
+    link.send(checksums ? two(ACK, ACK) : two(ACK, 2));
+    std::string data;
+    for (;;) {
+      Frame f = read_frame(link, checksums);
+      if (f.type != STX) {
+        EXPECT_EQ(f.type, ETX);
+        break;
+      }
+      std::string chunk = f.body.substr(0, checksums ? f.body.size() - 1 : f.body.size());
+      if (checksums) {
+        unsigned char sum = 0;
+        for (char c : chunk) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(c));
+        EXPECT_EQ(sum, static_cast<unsigned char>(f.body.back()));
+      }
+      data += chunk;
+    }
+    link.send(two(ACK, 3));
+    Frame et = read_frame(link, false);
+    EXPECT_EQ(et.type, EOT);
+    link.send(two(ACK, 4));
+    return data;
+  }
+  // As a sending client, up to the receiver's answer to the header.
+  Frame offer(Link& link, const std::string& command, const std::string& name, size_t size, bool date = true) {
+    link.send(command + "\r");
+    link.send(two(ENQ, 1));
+    Frame rr = read_frame(link, false);
+    EXPECT_EQ(rr.type, ACK);
+    EXPECT_EQ(rr.second, 1);
+    link.send(header(name, size, date));
+    return read_frame(link, false);
+  }
+  void send_data(Link& link, const std::string& data, bool checksums) {
+    for (size_t at = 0; at < data.size(); at += 250) link.send(data_frame(data.substr(at, 250), checksums));
+  }
+  void finish_upload(Link& link) {
+    link.send(two(ETX, 1));
+    Frame af = read_frame(link, false);
+    EXPECT_EQ(af.type, ACK);
+    EXPECT_EQ(af.second, 3);
+    link.send(two(EOT, 1));
+    Frame at = read_frame(link, false);
+    EXPECT_EQ(at.type, ACK);
+    EXPECT_EQ(at.second, 4);
+  }
+  FrontStation s;
+};
+
+TEST_F(Yapp, DownloadPlainAndWithChecksums) {
+  const std::string content = patterned(250 * 4 + 17);
+  s.write_file("files/games/space.zip", content);
+  for (bool checksums : {false, true}) {
+    auto link = connect();
+    std::string name;
+    EXPECT_EQ(download(*link, "YGET GAMES\\SPACE.ZIP", checksums, &name), content);
+    EXPECT_EQ(name, "SPACE.ZIP");
+    std::string after = link->read_until(prompt("C:\\"));
+    EXPECT_NE(after.find("Sent SPACE.ZIP, 1017 bytes"), std::string::npos) << after;
+  }
+  EXPECT_NE(s.log_text().find("N0CALL-7 download SPACE.ZIP 1017 bytes: done"), std::string::npos) << s.log_text();
+}
+
+TEST_F(Yapp, SiIsRepeatedUntilTheClientAnswersAndTextWaitsForTheEnd) {
+  s.write_file("files/a.txt", "abc");
+  auto link = connect();
+  link->send("YGET A.TXT\r");
+  // Nothing but SI comes before the client answers: a late start gets SI again.
+  EXPECT_EQ(link->read_byte(), ENQ);
+  EXPECT_EQ(link->read_byte(), 1);
+  EXPECT_EQ(link->read_byte(3000), ENQ);
+  EXPECT_EQ(link->read_byte(), 1);
+  // A client that saw both offers answers both.
+  link->send(two(ACK, 1) + two(ACK, 1));
+  Frame hd = read_frame(*link, false);
+  EXPECT_EQ(hd.body.substr(0, 8), std::string("A.TXT\0" "3\0", 8));
+  EXPECT_EQ(hd.body.size(), 8u + 9u);  // YAPP-C: date and time as 8 hex digits
+  link->send(two(ACK, 2));
+  EXPECT_EQ(read_frame(*link, false).body, "abc");
+}
+
+TEST_F(Yapp, DownloadGivesUpWhenNobodyAnswers) {
+  s.write_file("files/a.txt", "abc");
+  auto link = connect();
+  link->send("YGET A.TXT\r");
+  std::string got = link->read_until(prompt("C:\\"), 15000);
+  EXPECT_EQ(got.substr(0, 6), two(ENQ, 1) + two(ENQ, 1) + two(ENQ, 1));
+  EXPECT_NE(got.find("failed: no answer"), std::string::npos) << got;
+}
+
+TEST_F(Yapp, TypingInsteadOfStartingTheUploadGivesThePromptBackSoon) {
+  configure("yapp_timeout = 60\n");
+  auto link = connect();
+  link->send("YPUT .\r");
+  link->send("DIR\r");
+  std::string reply = link->read_until(prompt("C:\\"), 10000);
+  EXPECT_EQ(reply.substr(0, 2), std::string(1, CAN) + static_cast<char>(14));  // CN "protocol error"
+  EXPECT_NE(reply.find("Transfer failed"), std::string::npos) << reply;
+}
+
+TEST_F(Yapp, ResumedDownloadStartsAtTheOffsetAsked) {
+  const std::string content = patterned(1000);
+  s.write_file("files/big.bin", content);
+  auto link = connect();
+  link->send("YGET BIG.BIN\r");
+  read_frame(*link, false);
+  link->send(two(ACK, 1));
+  read_frame(*link, false);
+  link->send(with_length(NAK, std::string("R\0" "600\0" "C\0", 8)));
+  std::string data;
+  for (Frame f = read_frame(*link, true); f.type == STX; f = read_frame(*link, true))
+    data += f.body.substr(0, f.body.size() - 1);
+  EXPECT_EQ(data, content.substr(600));
+}
+
+TEST_F(Yapp, UploadIntoTheCurrentDirectoryUnderAPlainName) {
+  struct Case {
+    const char* header_name;
+    const char* stored;  // below files/
+  } cases[] = {
+      {"notes.txt", "NOTES.TXT"},
+      {"..\\..\\..\\etc\\passwd", "PASSWD"},
+      {"C:\\USERS\\G4ABC\\x.doc", "X.DOC"},
+      {"/tmp/../.hidden.longextension", "HIDDEN.LON"},
+      {"very long name.tar.gz", "VERYLONG.GZ"},
+  };
+  for (const Case& c : cases) {
+    auto link = connect();
+    const std::string data = patterned(600);
+    Frame answer = offer(*link, "YPUT .", c.header_name, data.size());
+    ASSERT_EQ(answer.type, ACK) << c.header_name;
+    ASSERT_EQ(answer.second, ACK);
+    send_data(*link, data, true);
+    finish_upload(*link);
+    EXPECT_NE(link->read_until(prompt("C:\\")).find("Received " + std::string(c.stored)), std::string::npos);
+    ASSERT_TRUE(s.exists(std::string("files/") + c.stored)) << c.header_name;
+    EXPECT_EQ(s.read_file(std::string("files/") + c.stored), data);
+  }
+  EXPECT_FALSE(s.exists("files/.part"));
+}
+
+TEST_F(Yapp, UploadToANamedFileAndPlainYapp) {
+  auto link = connect();
+  Frame answer = offer(*link, "YPUT GAMES\\NEW.ZIP", "whatever.bin", 5, false);
+  ASSERT_EQ(answer.type, ACK);
+  EXPECT_EQ(answer.second, 2);  // no date in the header: plain YAPP
+  link->send(data_frame("hello", false));
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/games/NEW.ZIP"), "hello");
+  // The front ran with umask 0: the mode is the configured one.
+  struct stat st {};
+  ASSERT_EQ(stat(s.path("files/games/NEW.ZIP").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(Yapp, UploadRefusals) {
+  configure("max_upload = 1000\n");
+  s.write_file("files/old.txt", "keep me");
+  struct Case {
+    const char* command;
+    const char* name;
+    size_t size;
+    const char* reason;
+  } cases[] = {
+      {"YPUT .", "old.txt", 3, "file exists"},
+      {"YPUT .", "huge.bin", 5000, "file too large"},
+      {"YPUT .", "...", 3, "bad file name"},
+  };
+  for (const Case& c : cases) {
+    auto link = connect();
+    Frame answer = offer(*link, c.command, c.name, c.size);
+    EXPECT_EQ(answer.type, NAK) << c.name;
+    EXPECT_EQ(answer.body, c.reason);
+    EXPECT_NE(link->read_until(prompt("C:\\")).find(c.reason), std::string::npos);
+  }
+  EXPECT_EQ(s.read_file("files/old.txt"), "keep me");
+}
+
+TEST_F(Yapp, UploadBeyondMaxUploadIsStoppedAndRemoved) {
+  configure("max_upload = 1000\n");
+  auto link = connect();
+  // The header lies about the size; the data tells.
+  ASSERT_EQ(offer(*link, "YPUT .", "liar.bin", 10).type, ACK);
+  send_data(*link, patterned(1500), true);
+  Frame cn = read_frame(*link, true);
+  EXPECT_EQ(cn.type, CAN);
+  link->send(two(ACK, 5));
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("file too large"), std::string::npos);
+  EXPECT_FALSE(s.exists("files/LIAR.BIN"));
+  EXPECT_FALSE(s.exists("files/.LIAR.BIN.part"));
+}
+
+TEST_F(Yapp, AWrongChecksumAborts) {
+  auto link = connect();
+  ASSERT_EQ(offer(*link, "YPUT .", "bad.bin", 4).second, ACK);
+  std::string frame = data_frame("abcd", true);
+  frame.back() = static_cast<char>(frame.back() + 1);
+  link->send(frame);
+  EXPECT_EQ(read_frame(*link, true).type, CAN);
+  link->send(two(ACK, 5));
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("checksum error"), std::string::npos);
+  EXPECT_FALSE(s.exists("files/BAD.BIN"));
+}
+
+TEST_F(Yapp, CancelFromEitherSide) {
+  // The client cancels a download in the middle: CA, and the prompt again.
+  s.write_file("files/big.bin", patterned(2000000));
+  {
+    auto link = connect();
+    link->send("YGET BIG.BIN\r");
+    read_frame(*link, false);
+    link->send(two(ACK, 1));
+    read_frame(*link, false);
+    link->send(two(ACK, 2));
+    read_frame(*link, false);
+    link->send(with_length(CAN, "user abort"));
+    std::string rest = link->read_until(prompt("C:\\"), 15000);
+    EXPECT_NE(rest.find(two(ACK, 5)), std::string::npos);
+    EXPECT_NE(rest.find("cancelled by the other station: user abort"), std::string::npos);
+  }
+  // The client cancels an upload: nothing is left behind.
+  {
+    auto link = connect();
+    ASSERT_EQ(offer(*link, "YPUT .", "gone.bin", 900).type, ACK);
+    send_data(*link, patterned(500), true);
+    link->send(with_length(CAN, ""));
+    Frame ca = read_frame(*link, true);
+    EXPECT_EQ(ca.type, ACK);
+    EXPECT_EQ(ca.second, 5);
+    link->read_until(prompt("C:\\"));
+    EXPECT_FALSE(s.exists("files/GONE.BIN"));
+    EXPECT_FALSE(s.exists("files/.GONE.BIN.part"));
+  }
+  // The front cancels: a frame it cannot take gets CN, which the client answers.
+  {
+    auto link = connect();
+    link->send("YPUT X.BIN\r");
+    link->send(two(ENQ, 1));
+    read_frame(*link, false);
+    link->send(two(EOT, 7));
+    Frame cn = read_frame(*link, false);
+    EXPECT_EQ(cn.type, CAN);
+    link->send(two(ACK, 5));
+    EXPECT_NE(link->read_until(prompt("C:\\")).find("failed"), std::string::npos);
+  }
+}
+
+TEST_F(Yapp, SilentSenderTimesOut) {
+  auto link = connect();
+  ASSERT_EQ(offer(*link, "YPUT .", "slow.bin", 900).type, ACK);
+  send_data(*link, patterned(250), true);
+  Frame cn = read_frame(*link, true, 8000);
+  EXPECT_EQ(cn.type, CAN);
+  EXPECT_EQ(cn.body, "timeout");
+  EXPECT_NE(link->read_until(prompt("C:\\"), 8000).find("no answer"), std::string::npos);
+  EXPECT_FALSE(s.exists("files/.SLOW.BIN.part"));
+}
+
+TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
+  configure("resume = on\n");
+  const std::string data = patterned(2000);
+  {
+    auto link = connect();
+    ASSERT_EQ(offer(*link, "YPUT .", "part.bin", data.size()).type, ACK);
+    send_data(*link, data.substr(0, 1000), true);
+    link->read_byte(300);
+    link->hang_up();
+    EXPECT_EQ(link->wait_exit(), 0);
+  }
+  ASSERT_TRUE(s.exists("files/.PART.BIN.part"));
+  EXPECT_EQ(s.read_file("files/.PART.BIN.part"), data.substr(0, 1000));
+  EXPECT_FALSE(s.exists("files/PART.BIN"));
+  // The next offer is answered with RE: all but the last 256 bytes are kept.
+  auto link = connect();
+  Frame re = offer(*link, "YPUT .", "part.bin", data.size());
+  ASSERT_EQ(re.type, NAK);
+  EXPECT_EQ(re.body, std::string("R\0" "744\0" "C\0", 8));
+  send_data(*link, data.substr(744), true);
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/PART.BIN"), data);
+  EXPECT_FALSE(s.exists("files/.PART.BIN.part"));
+}
+
+TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
+  auto link = connect();
+  ASSERT_EQ(offer(*link, "YPUT .", "cut.bin", 2000).type, ACK);
+  send_data(*link, patterned(1000), true);
+  link->hang_up();
+  EXPECT_EQ(link->wait_exit(), 0);
+  EXPECT_FALSE(s.exists("files/CUT.BIN"));
+  EXPECT_FALSE(s.exists("files/.CUT.BIN.part"));
+  EXPECT_NE(s.log_text().find("upload CUT.BIN 1000 bytes: failed, link lost"), std::string::npos) << s.log_text();
+}
+
+TEST_F(Yapp, ALinkCutInMidDownloadEndsTheSessionAtOnce) {
+  s.write_file("files/big.bin", patterned(20000000));
+  auto link = connect();
+  link->send("YGET BIG.BIN\r");
+  read_frame(*link, false);
+  link->send(two(ACK, 1));
+  read_frame(*link, false);
+  link->send(two(ACK, 2));
+  read_frame(*link, false);
+  link->hang_up();
+  EXPECT_EQ(link->wait_exit(3000), 0);
+  EXPECT_NE(s.log_text().find("download BIG.BIN"), std::string::npos);
+  EXPECT_NE(s.log_text().find("failed, link lost"), std::string::npos) << s.log_text();
+}
+
+TEST_F(Yapp, AUserWithoutPrivilegeCannotUploadOutsideHisDrives) {
+  auto link = connect();
+  // P: is his own; another user's directory is no path of his.
+  link->send("YPUT \\..\\USERS\\G4ABC\\EVIL.TXT\r");
+  link->send(two(ENQ, 1));
+  std::string reply = link->read_until(prompt("C:\\"), 5000);
+  EXPECT_EQ(reply.find(two(ACK, 1)), std::string::npos) << reply;
+  EXPECT_FALSE(s.exists("users/g4abc/EVIL.TXT"));
+}
+
+// A link in his area that leads out of it is no path for a user without
+// privilege: not to read, not to write into.
+TEST_F(Yapp, LinksOutOfTheAreasAreNoPaths) {
+  s.make_dir("outside");
+  s.write_file("outside/secret.txt", "secret");
+  ASSERT_EQ(symlink(s.path("outside/secret.txt").c_str(), s.path("files/leak.txt").c_str()), 0);
+  ASSERT_EQ(symlink(s.path("outside").c_str(), s.path("files/out").c_str()), 0);
+  auto link = connect();
+  link->send("YGET LEAK.TXT\r");
+  std::string reply = link->read_until(prompt("C:\\"), 5000);
+  EXPECT_EQ(reply.find(ENQ), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("secret"), std::string::npos) << reply;
+  link->send("YPUT OUT\\NEW.TXT\r");
+  link->send(two(ENQ, 1));
+  reply = link->read_until(prompt("C:\\"), 5000);
+  EXPECT_EQ(reply.find(two(ACK, 1)), std::string::npos) << reply;
+  EXPECT_FALSE(s.exists("outside/NEW.TXT"));
+}
+
+TEST_F(Yapp, TelnetLinksDoubleTheIacByte) {
+  configure("telnet = on\n");
+  const std::string content = std::string("\xFF\x01\xFF\xFF", 4) + patterned(300);
+  s.write_file("files/iac.bin", content);
+  auto link = connect();
+  link->send("YGET IAC.BIN\r");
+  EXPECT_EQ(read_frame(*link, false, 10000, true).type, ENQ);
+  link->send(two(ACK, 1));
+  read_frame(*link, false, 10000, true);
+  link->send(two(ACK, 2));
+  std::string data;
+  for (Frame f = read_frame(*link, false, 10000, true); f.type == STX; f = read_frame(*link, false, 10000, true))
+    data += f.body;
+  EXPECT_EQ(data, content);
+  // And the client's doubled IAC in an upload is one data byte.
+  link->send(two(ACK, 3));
+  read_frame(*link, false, 10000, true);
+  link->send(two(ACK, 4));
+  link->read_until(prompt("C:\\"));
+  link->send("YPUT\r");
+  link->read_until(prompt("C:\\"));
+  link->send("YPUT IN.BIN\r");
+  link->send(two(ENQ, 1));
+  read_frame(*link, false, 10000, true);
+  link->send(header("in.bin", 2));
+  read_frame(*link, false, 10000, true);
+  link->send(std::string("\x02\x02\xFF\xFF\x41\x40", 6));  // data FF 41, checksum 0x40
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/IN.BIN"), std::string("\xFF\x41", 2));
+  link->read_until(prompt("C:\\"));
+  // A client outside binary mode sends CR as CR NUL; once it agreed to
+  // binary, a NUL after CR is data.
+  for (bool binary : {false, true}) {
+    const std::string name = binary ? "BIN2.BIN" : "NVT.BIN";
+    if (binary) {
+      link->send(std::string("\xFF\xFB\x00", 3));  // WILL BINARY, answered DO BINARY
+      EXPECT_EQ(link->read_byte(), 0xFF);
+      EXPECT_EQ(link->read_byte(), 0xFD);
+      EXPECT_EQ(link->read_byte(), 0x00);
+    }
+    link->send("YPUT " + name + "\r");
+    link->send(two(ENQ, 1));
+    read_frame(*link, false, 10000, true);
+    link->send(header(name, 2));
+    read_frame(*link, false, 10000, true);
+    link->send(binary ? std::string("\x02\x02\x0D\x00\x0D", 5) : std::string("\x02\x02\x0D\x00\x41\x4E", 6));
+    finish_upload(*link);
+    link->read_until(prompt("C:\\"));
+    EXPECT_EQ(s.read_file("files/" + name), binary ? std::string("\x0D\x00", 2) : std::string("\x0D\x41", 2));
+  }
+}
+
+}  // namespace
