@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "labels/label_journal.h"
 #include "platform/ascii.h"
-#include "platform/dos_files.h"
 #include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/file_lock.h"
 
 namespace labels {
 
@@ -62,54 +64,95 @@ bool lookup_circular(FILE* file, const char* path, LabelRecord& record, LookupOb
   return false;
 }
 
-SetLabelResult set_label(const char* file_path, const char* path, const char* text, LabelRecord& stored) {
+bool beside_label_file(const char* label_path, const char* name, char* out, size_t size) {
+  size_t directory_length = 0;
+  for (size_t i = 0; label_path[i] != '\0'; ++i)
+    if (label_path[i] == '\\' || label_path[i] == '/' || label_path[i] == ':') directory_length = i + 1;
+  int written = std::snprintf(out, size, "%.*s%s", static_cast<int>(directory_length), label_path, name);
+  return written >= 0 && static_cast<size_t>(written) < size;
+}
+
+namespace {
+
+// The copy of the label file with the one record set; false on a read or
+// write error.  A trailing piece shorter than a record is kept behind an
+// updated record and overwritten by an appended one, as an update in place
+// would have done.
+bool write_updated_copy(FILE* input, FILE* output, const char* path, const char* text, LabelRecord& stored) {
   size_t path_length = std::strlen(path);
-  if (path_length >= static_cast<size_t>(kPathSize)) return SetLabelResult::Failed;
-
-  FILE* file = dos::open_file(file_path, "r+b");
-  // Only a missing file is created: one that exists but cannot be opened
-  // for update just now must not be emptied by the creation.
-  uint8_t attributes = 0;
-  if (!file && !dos::get_attributes(file_path, &attributes)) file = dos::open_file(file_path, "w+b");
-  if (!file) return SetLabelResult::Failed;
-
   bool found = false;
-  for (;;) {
-    bool whole = read_record(file, stored);
-    // A read error, also the one that ends the search early, must not turn
-    // into an append: the record may well be in the part not read.
-    if (std::ferror(file)) {
-      std::fclose(file);
-      return SetLabelResult::Failed;
-    }
-    if (!whole) break;
-    if (same_path_exactly(stored.path, path, path_length)) {
+  LabelRecord record;
+  size_t got = 0;
+  while (input && (got = std::fread(&record, 1, kRecordSize, input)) == static_cast<size_t>(kRecordSize)) {
+    if (!found && same_path_exactly(record.path, path, path_length)) {
       found = true;
-      break;
+      // Path and reserved bytes stay as the record held them.
+      put_label(record, text);
+      set_record_stamp(record, dos::clock_seconds());
+      stored = record;
     }
+    if (std::fwrite(&record, kRecordSize, 1, output) != 1) return false;
   }
-
-  bool placed;
-  if (found) {
-    // Path and reserved bytes stay as the record held them.
-    placed = std::fseek(file, -kRecordSize, SEEK_CUR) == 0;
-  } else {
-    std::memset(&stored, 0, sizeof stored);
-    std::memcpy(stored.path, path, path_length + 1);
-    // A damaged file may end in a piece shorter than a record: the new record
-    // goes to the last whole-record boundary, so every record stays aligned.
-    placed = std::fseek(file, 0, SEEK_END) == 0;
-    if (placed) {
-      long length = std::ftell(file);
-      placed = length >= 0 && std::fseek(file, length - length % kRecordSize, SEEK_SET) == 0;
-    }
-  }
+  // A read error must not turn into an append: the record may well be in the
+  // part not read.
+  if (input && std::ferror(input)) return false;
+  if (found) return got == 0 || std::fwrite(&record, 1, got, output) == got;
+  std::memset(&stored, 0, sizeof stored);
+  std::memcpy(stored.path, path, path_length + 1);
   put_label(stored, text);
   set_record_stamp(stored, dos::clock_seconds());
+  return std::fwrite(&stored, kRecordSize, 1, output) == 1;
+}
 
-  bool written = placed && std::fwrite(&stored, kRecordSize, 1, file) == 1;
-  bool closed = std::fclose(file) == 0;
-  return written && closed ? SetLabelResult::Stored : SetLabelResult::Failed;
+// Whether sorvik holds the Rebuild slot: a single try, let go at once.
+bool rebuild_in_progress(const char* lock_path) {
+  dos::FileLock probe;
+  return !probe.acquire(lock_path, dos::LockSlot::Rebuild, 0);
+}
+
+char g_read_buffer[kBrimloReadBuffer];
+
+}  // namespace
+
+SetLabelResult set_label(const char* file_path, const char* path, const char* text, LabelRecord& stored) {
+  if (std::strlen(path) >= static_cast<size_t>(kPathSize)) return SetLabelResult::Failed;
+  char lock_path[kPathSize + 16], new_path[kPathSize + 16], journal_path[kPathSize + 16];
+  if (!beside_label_file(file_path, kLockFileName, lock_path, sizeof lock_path) ||
+      !beside_label_file(file_path, kReplacementFileName, new_path, sizeof new_path) ||
+      !beside_label_file(file_path, kJournalFileName, journal_path, sizeof journal_path))
+    return SetLabelResult::Failed;
+
+  dos::FileLock lock;
+  if (!lock.acquire(lock_path, dos::LockSlot::Writer, kWriterWaitMs)) return SetLabelResult::Failed;
+
+  // Only a missing file starts empty: one that exists but cannot be read
+  // just now must not be replaced by a file of one record.
+  uint8_t attributes = 0;
+  bool exists = dos::get_attributes(file_path, &attributes);
+  if (exists && (attributes & (dos::kAttrReadOnly | dos::kAttrDirectory))) return SetLabelResult::Failed;
+  FILE* input = exists ? dos::open_file(file_path, "rb") : nullptr;
+  if (exists && !input) return SetLabelResult::Failed;
+  if (input) std::setvbuf(input, g_read_buffer, _IOFBF, sizeof g_read_buffer);
+
+  FILE* output = dos::open_file(new_path, "wb");
+  bool written = output && write_updated_copy(input, output, path, text, stored);
+  if (input) std::fclose(input);
+  if (output) {
+    bool on_disk = dos::flush_to_disk(output);
+    written = std::fclose(output) == 0 && on_disk && written;
+  }
+  // The journal first: a record the rebuild would not take in must not be
+  // reported as set.
+  written = written && (!rebuild_in_progress(lock_path) || append_to_journal(journal_path, stored));
+  written = written && dos::replace_file(new_path, file_path);
+  if (!written) {
+    dos::delete_file(new_path);
+    return SetLabelResult::Failed;
+  }
+  // Once moved, the new file is what every reader sees: a failure to sync
+  // the directory cannot take it back, so the label counts as set.
+  dos::sync_directory_of(file_path);
+  return SetLabelResult::Stored;
 }
 
 }  // namespace labels

@@ -9,6 +9,14 @@
 namespace labels {
 
 constexpr const char* kLabelFileName = "YAPPLBL.SYS";
+// Beside the label file: the lock file that LABEL and sorvik share (never
+// removed), and the whole new file LABEL writes before moving it over the
+// label file.
+constexpr const char* kLockFileName = "YAPPLBL.LCK";
+constexpr const char* kReplacementFileName = "YAPPLBL.NEW";
+// How long LABEL waits for another writer before it answers as for a label
+// file it cannot write: writers hold the lock for one short step only.
+constexpr int kWriterWaitMs = 3000;
 constexpr int kRecordSize = 128;
 constexpr int kPathSize = 80;    // 79 characters and a zero byte
 constexpr int kLabelSize = 40;   // 39 characters and a zero byte
@@ -26,6 +34,11 @@ struct LabelRecord {
   unsigned char reserved[4];
 };
 static_assert(sizeof(LabelRecord) == kRecordSize);
+
+// The DOS path of the file `name` in the directory that holds the label file
+// `label_path` ("YAPPLBL.SYS" -> "YAPPLBL.LCK", "D:\\BBS\\YAPPLBL.SYS" ->
+// "D:\\BBS\\YAPPLBL.LCK").  False when it does not fit in `size` bytes.
+bool beside_label_file(const char* label_path, const char* name, char* out, size_t size);
 
 int32_t record_stamp(const LabelRecord& record);
 
@@ -63,14 +76,23 @@ bool lookup_circular(FILE* file, const char* path, LabelRecord& record,
 enum class SetLabelResult { Stored, Failed };
 
 // Update or append: the record whose path equals `path` byte for byte gets
-// the label (cut and padded to 39 characters) and the current time in place;
+// the label (cut and padded to 39 characters) and the current time;
 // otherwise a record is appended with zero reserved bytes.  The stored path
-// and label come back in `stored`.  Failed when the file can be neither
-// opened for update nor created, reports a read error while searched, or the
-// record cannot be written; also for a path of 80 characters or more, which
-// no record can hold.  A damaged file whose length is no multiple of 128
-// gets its new record at the last whole-record boundary.  The file is opened
-// and closed within the call.
+// and label come back in `stored`.
+//
+// Readers take no lock, so the label file is never changed in place: under
+// the Writer slot of the lock file beside it, a whole new file is written
+// beside it, put on the disk and moved over it, and the directory synced.
+// While a rebuild holds the Rebuild slot the record also goes to the
+// journal, from which the rebuild takes it in when it commits.
+//
+// Failed when the lock stays taken for kWriterWaitMs, the file exists but
+// cannot be read or is read-only, a read error occurs, or the new file
+// cannot be written, put on the disk or moved into place (the label file is
+// then as it was; a directory that cannot be synced after the move does not
+// undo it); also for a path of 80 characters or more, which no record
+// can hold.  A damaged file whose length is no multiple of 128 gets its new
+// record at the last whole-record boundary.
 SetLabelResult set_label(const char* file_path, const char* path, const char* text,
                          LabelRecord& stored);
 

@@ -167,8 +167,20 @@ bool flush_to_disk(FILE* stream);
 bool link_or_copy_file(const char* from, const char* to);
 // Moves `from` to `to` in one step, replacing `to` when it exists (unlike
 // rename_file); false between two drive letters, for a missing `from` and
-// when `to` is a directory.
+// when `to` is a directory.  On Windows the move is written through to the
+// disk before this returns.
 bool replace_file(const char* from, const char* to);
+// Opens a file for binary reading that others may replace while it stays
+// open for long (the old label file through an hour-long rebuild).  POSIX
+// opens the file itself, which a replacement leaves as it was; Windows, where
+// an open file cannot be replaced, opens a private copy that goes when it is
+// closed.  nullptr when the file cannot be opened (or copied).
+FILE* open_snapshot(const char* path);
+// Puts the directory entry of the file `path` on the disk, so that a
+// replace_file just made survives a power cut: POSIX syncs the directory that
+// holds it; on Windows replace_file already wrote the move through.  False
+// when the directory cannot be opened or synced.
+bool sync_directory_of(const char* path);
 
 // DOS date and time words of a host modification time in local time.  Times
 // before 1980 give 1980-01-01 00:00:00, times after 2107 give 2107-12-31

@@ -30,7 +30,9 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Takes the slot exclusively in the lock file named by a DOS path, trying
-  // again until timeout_ms milliseconds have passed (0: a single try).
+  // again until timeout_ms milliseconds have passed (0: a single try).  Once
+  // taken, the directory listings the process keeps are forgotten
+  // (forget_directory_cache): the holder before may have changed the files.
   // False when the lock file can be neither opened nor created, or when the
   // slot stays taken by someone else.  An object holds one lock at a time;
   // a held one is released first.

@@ -63,6 +63,10 @@ void new_record(MergeRun& run, const char* visited_path) {
   console::clear_window();
 }
 
+void mark_operator_edit(MergeRun& run, const char* visited_path) {
+  run.operator_edited.insert(folded_path(visited_path));
+}
+
 void ask_operator(MergeRun& run) {
   edit_field(kFieldColumn, kFieldRow, kFieldWidth, run.default_label, 0, kFieldColour, *run.flags);
 }
@@ -74,6 +78,7 @@ void review_label(MergeRun& run, const char* visited_path) {
   std::snprintf(run.default_label, labels::kLabelSize, "%-39.39s", run.record.label);
   ask_operator(run);
   if (std::strncmp(run.default_label, run.record.label, labels::kLabelSize) != 0) {
+    mark_operator_edit(run, visited_path);
     set_path_text(run.record, visited_path);
     set_label_text(run.record, run.default_label);
     labels::set_record_stamp(run.record, run.start_time);
@@ -213,11 +218,37 @@ MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const cha
   return MergeStatus::DirectoryError;
 }
 
+// A directory that the walk cannot enter at all (missing, no directory, or
+// gone since its parent listed it): the rebuild stops when the old label file
+// has descriptions below it, else it goes on without it and says so.
+MergeStatus directory_unreachable(MergeRun& run, const char* directory) {
+  if (has_records_below(run.input, directory)) {
+    std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
+    return MergeStatus::DirectoryError;
+  }
+  console::std_printf("Warning: directory %s not found or not readable, left out.\n", directory);
+  return MergeStatus::Ok;
+}
+
+// Whether the walk goes into a directory: once per configured directory's
+// walk, and never to a place outside every configured directory.
+bool enter_directory(MergeRun& run, const dos::DirectoryIdentity& identity) {
+  // A walk started without configured directories (walk_directory alone)
+  // has no bounds to keep.
+  bool inside = run.roots.empty();
+  for (const dos::DirectoryIdentity& root : run.roots) inside = inside || dos::lies_within(identity, root);
+  return inside && run.entered.insert({identity.volume, identity.node}).second;
+}
+
 bool fits(size_t directory_length, const char* name) {
   return directory_length + std::strlen(name) <= kPathMax;
 }
 
 }  // namespace
+
+std::string folded_path(const char* path) {
+  return ascii::upper_case(std::string_view(path, strnlen(path, labels::kPathSize)));
+}
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   show(visited_path, run.record);
@@ -233,11 +264,19 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   if (std::ferror(run.input)) return MergeStatus::ReadError;
 
   if (found) {
+    long end = std::ftell(run.input);
+    size_t index = end >= labels::kRecordSize ? static_cast<size_t>(end / labels::kRecordSize - 1) : 0;
+    if (index < run.carried.size()) run.carried[index] = true;
+    size_t edits = run.operator_edited.size();
     if (run.flags->ask_all) review_label(run, visited_path);
+    ++(run.operator_edited.size() == edits ? run.counts.kept : run.counts.changed);
   } else if (run.flags->ask_new) {
+    ++run.counts.added;
     ask_operator(run);
+    mark_operator_edit(run, visited_path);
     new_record(run, visited_path);
   } else {
+    ++run.counts.added;
     new_record(run, visited_path);
     if (run.flags->ask_all) review_label(run, visited_path);
   }
@@ -277,7 +316,25 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
   return MergeStatus::Ok;
 }
 
+MergeStatus walk_root(MergeRun& run, const char* root) {
+  run.entered.clear();
+  // A configured directory is always inside the walk, also when it could not
+  // be told apart before the walk began.
+  dos::DirectoryIdentity identity;
+  if (dos::identify_directory(root, identity)) {
+    bool known = false;
+    for (const dos::DirectoryIdentity& other : run.roots) known = known || other.same_directory(identity);
+    if (!known) run.roots.push_back(identity);
+  }
+  return walk_directory(run, root, "*.*");
+}
+
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
+  dos::DirectoryIdentity identity;
+  if (!dos::identify_directory(directory, identity)) return directory_unreachable(run, directory);
+  if (!enter_directory(run, identity)) return MergeStatus::Ok;
+  ++run.counts.folders;
+
   std::vector<std::string> subdirectories;
   MergeStatus status = label_directory_files(run, directory, pattern, subdirectories);
   if (status != MergeStatus::Ok) return status;

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/directory_identity.h"
 
 #include "labels/label_file.h"
 #include "utility/edit_field.h"
@@ -22,6 +26,18 @@ constexpr int kFieldColumn = 12;
 constexpr int kFieldRow = 6;
 constexpr int kFieldWidth = labels::kLabelWidth;
 constexpr uint8_t kFieldColour = 0x5F;
+
+// What the run did, for the summary line of a run without a terminal.
+struct MergeCounts {
+  long folders = 0;  // directories walked, the configured ones included
+  long kept = 0;     // old records carried over as they were
+  long added = 0;    // records of paths that had none
+  long changed = 0;  // old records given a new label (by the operator or a LABEL)
+  long dropped = 0;  // old records of paths the walk did not reach
+};
+
+// A path as the label file's readers compare it: letters a to z folded.
+std::string folded_path(const char* path);
 
 // What the walk shares with the run driver for the whole run.
 struct MergeRun {
@@ -47,16 +63,34 @@ struct MergeRun {
   bool at_end = false;
   // The directory that could not be read, for the message.
   char unreadable_directory[labels::kPathSize + 8] = {};
+
+  // Every configured directory that exists: the walk follows no directory
+  // link to a place outside all of them.
+  std::vector<dos::DirectoryIdentity> roots;
+  // The directories walked below the current configured one: a link loop or
+  // a bind mount would otherwise take the walk through one directory twice.
+  std::set<std::pair<uint64_t, uint64_t>> entered;
+  // Paths (folded) whose label the operator set in this run: a LABEL stored
+  // meanwhile does not overrule them at the commit.
+  std::set<std::string> operator_edited;
+  // Per record of the old file: carried over by the walk.
+  std::vector<bool> carried;
+  MergeCounts counts;
 };
 
 enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 
+// One configured directory (ending in a backslash) and its tree.  A
+// directory that does not exist, is no directory or cannot be read, the
+// configured one or one that its walk lists, stops the rebuild when the old
+// label file has descriptions below it, which the rebuild would otherwise
+// drop; without any it is left out with a warning.
+MergeStatus walk_root(MergeRun& run, const char* root);
 // A directory ends in a backslash; pattern is "*.*" in every call.  Visits
 // the directory's files, then each subdirectory's own record followed by its
-// tree.  A directory that does not exist, or holds nothing that matches,
-// yields nothing, silently; one that exists but cannot be read stops the
-// rebuild when the old label file has descriptions below it, which the
-// rebuild would otherwise drop.
+// tree.  A directory already walked below the current configured one (a
+// link loop, a bind mount), or reached by a link to a place outside every
+// configured directory, is not walked again: only its own record is written.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
 // The directory's ordinary files that match the pattern; the names of its
 // subdirectories that the walk enters are added to `subdirectories`.

@@ -5,13 +5,17 @@
 #include <string>
 
 #include "labels/label_file.h"
+#include "labels/label_journal.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/directory_identity.h"
 #include "platform/dos_files.h"
 #include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/information_options.h"
+#include "utility/label_commit.h"
 #include "utility/label_merge.h"
 #include "utility/old_path_filter.h"
 #include "utility/sorvik_config.h"
@@ -22,7 +26,6 @@ namespace {
 
 constexpr const char* kNewFileName = "YAPPLBL.TMP";
 constexpr const char* kOldFileName = "YAPPLBL.OLD";
-constexpr const char* kFilePattern = "*.*";
 // The label directory (at most 80 characters) and a file name.
 constexpr size_t kLabelPathSize = kLabelDirectoryMax + 16;
 
@@ -96,9 +99,10 @@ void write_help_box() {
 // The label file, created empty when there is none yet, open for reading
 // through the large buffer.  nullptr when it can be neither opened nor
 // created.  Only a missing file is created: one that exists but cannot be
-// read now must not be emptied by the creation.
+// read now must not be emptied by the creation.  It stays open for the
+// whole walk while LABELs replace it: a snapshot.
 FILE* open_label_file(const char* path) {
-  FILE* input = labels::open_for_reading(path);
+  FILE* input = dos::open_snapshot(path);
   if (input == nullptr) {
     uint8_t attributes = 0;
     if (dos::get_attributes(path, &attributes)) return nullptr;
@@ -106,7 +110,7 @@ FILE* open_label_file(const char* path) {
     if (created == nullptr) return nullptr;
     bool closed = std::fclose(created) == 0;
     if (!closed) return nullptr;
-    input = labels::open_for_reading(path);
+    input = dos::open_snapshot(path);
     if (input == nullptr) return nullptr;
   }
   std::setvbuf(input, g_input_buffer, _IOFBF, sizeof g_input_buffer);
@@ -125,13 +129,36 @@ bool finish_output(FILE* output) {
 // its place.  YAPPLBL.SYS is never taken away first: YAPPLBL.OLD is made as
 // a second name (or a copy) of it, and the new file then replaces it in one
 // step, so that the label directory always holds a whole label file, the old
-// one when the move fails.
-bool replace_label_file(const char* label_directory, const char* label_path) {
+// one when the move fails.  Without a previous label file there is nothing
+// to keep, and an older YAPPLBL.OLD stays as it is.
+bool replace_label_file(const char* label_directory, const char* label_path, bool keep_previous) {
   char old_path[kLabelPathSize];
   std::snprintf(old_path, sizeof old_path, "%s%s", label_directory, kOldFileName);
-  dos::delete_file(old_path);                 // none there yet is fine
-  dos::link_or_copy_file(label_path, old_path);  // the backup is best effort
+  if (keep_previous) {
+    dos::delete_file(old_path);                    // none there yet is fine
+    dos::link_or_copy_file(label_path, old_path);  // the backup is best effort
+  }
   return dos::replace_file(kNewFileName, label_path);
+}
+
+// The files of the label directory that the run shares with LABEL.
+struct SharedFiles {
+  char label[kLabelPathSize];
+  char lock[kLabelPathSize];
+  char journal[kLabelPathSize];
+};
+
+// How long a starting sorvik lets a LABEL's one-moment look at the Rebuild
+// slot pass before it decides that another rebuild runs.
+constexpr int kRebuildWaitMs = 500;
+// Writers hold the lock for one short step each; many may be queued.
+constexpr int kCommitWaitMs = 15000;
+
+// The one line a run without a terminal (from cron) ends with.  On the
+// standard error: the standard output carries the screen's own text only.
+void write_summary(const MergeCounts& counts) {
+  std::fprintf(stderr, "sorvik: %ld folders walked, %ld records kept, %ld new, %ld dropped, %ld changed\n",
+               counts.folders, counts.kept, counts.added, counts.dropped, counts.changed);
 }
 
 struct ConsoleSession {
@@ -182,12 +209,61 @@ int run(int argc, char** argv) {
 
   console::set_window(kDisplayLeft, kDisplayTop, kDisplayRight, kDisplayBottom);
 
+  SharedFiles files;
+  std::snprintf(files.label, sizeof files.label, "%s", label_path);
+  std::snprintf(files.lock, sizeof files.lock, "%s%s", config.label_directory, labels::kLockFileName);
+  std::snprintf(files.journal, sizeof files.journal, "%s%s", config.label_directory, labels::kJournalFileName);
+
+  // One rebuild at a time: a second one would share YAPPLBL.TMP.  Taken
+  // before the run touches any file of the rebuild, held to its end.
+  dos::FileLock rebuild;
+  if (!rebuild.acquire(files.lock, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
+    // A lock file that cannot even be made means a label directory that
+    // cannot be used at all.
+    uint8_t attributes = 0;
+    if (dos::get_attributes(files.lock, &attributes))
+      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", label_path);
+    else
+      console::std_printf("Error: Unable to open %s\n", label_path);
+    return kFailed;
+  }
+  // YAPPLBL.TMP lies in the current directory: when that is known not to be
+  // the label directory (whose lock this run holds already), a rebuild of
+  // another label directory run from here would share it, so it is guarded
+  // there as well.
+  dos::FileLock own_new_file;
+  dos::DirectoryIdentity label_home, here;
+  bool elsewhere = dos::identify_directory(config.label_directory, label_home) &&
+                   dos::identify_directory(".", here) && !label_home.same_directory(here);
+  if (elsewhere && !own_new_file.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
+    console::std_printf("Error: %s is in use by another sorvik run.\n\n", kNewFileName);
+    return kFailed;
+  }
+
+  // The old file is read as it stands at one moment, under the Writer slot:
+  // from then on every LABEL goes to the journal as well, which starts empty.
+  dos::FileLock writer;
+  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+    console::std_printf("Error: Unable to open %s\n", files.lock);
+    return kFailed;
+  }
+  uint8_t attributes = 0;
+  const bool had_label_file = dos::get_attributes(label_path, &attributes);
   FILE* input = open_label_file(label_path);
   if (input == nullptr) {
     console::std_printf("Error: Unable to open %s\n", label_path);
     return kFailed;
   }
-  FILE* output = dos::open_file(kNewFileName, "wb");
+  // A journal left by a rebuild that did not finish holds labels that are in
+  // the label file already, perhaps older than what it holds now.
+  if (!labels::empty_journal(files.journal)) {
+    std::fclose(input);
+    console::std_printf("Error: Unable to open %s\n", files.journal);
+    return kFailed;
+  }
+  writer.release();
+
+  FILE* output = dos::open_file(kNewFileName, "w+b");
   if (output == nullptr) {
     std::fclose(input);
     console::std_printf("Error: Unable to open %s\n", kNewFileName);
@@ -201,30 +277,65 @@ int run(int argc, char** argv) {
   merge.start_time = start_time;
   merge.default_label = config.default_label;
   merge.flags = &flags;
+  if (std::fseek(input, 0, SEEK_END) == 0) {
+    long length = std::ftell(input);
+    if (length > 0) merge.carried.assign(static_cast<size_t>(length / labels::kRecordSize), false);
+  }
+  std::rewind(input);
+  for (const std::string& directory : config.directories) {
+    dos::DirectoryIdentity root;
+    if (dos::identify_directory(directory.c_str(), root)) merge.roots.push_back(root);
+  }
   OldPathFilter old_paths;
   merge.filter = &old_paths;
   MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
   for (const std::string& directory : config.directories) {
     if (status != MergeStatus::Ok) break;
-    status = walk_directory(merge, directory.c_str(), kFilePattern);
+    status = walk_root(merge, directory.c_str());
   }
-
   std::fclose(input);
+  for (bool carried : merge.carried) merge.counts.dropped += carried ? 0 : 1;
+
+  // Whatever fails from here on, the label file stays as it was and the
+  // run's own new file goes.
+  auto fail = [&](MergeStatus failure) {
+    report_merge_failure(failure, merge);
+    dos::delete_file(kNewFileName);
+    return kFailed;
+  };
   if (status != MergeStatus::Ok) {
     std::fclose(output);
-    report_merge_failure(status, merge);
-    return kFailed;
-  }
-  if (!finish_output(output)) {
-    report_merge_failure(MergeStatus::WriteError, merge);
-    return kFailed;
+    return fail(status);
   }
 
-  if (!replace_label_file(config.label_directory, label_path)) {
+  // The commit: short, under the Writer slot, so that no LABEL falls between
+  // the journal and the move.
+  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+    std::fclose(output);
+    dos::delete_file(kNewFileName);
+    console::std_printf("Error: Unable to open %s\n", files.lock);
+    return kFailed;
+  }
+  if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
+    std::fclose(output);
+    return fail(MergeStatus::WriteError);
+  }
+  if (!finish_output(output)) return fail(MergeStatus::WriteError);
+
+  if (!replace_label_file(config.label_directory, label_path, had_label_file)) {
     console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", label_path);
     exit_status = kFailed;
+  } else if (!dos::sync_directory_of(label_path)) {
+    // In place, but not known to be on the disk: a power cut could still
+    // bring the old file back.
+    console::std_printf("Error: Unable to put %s on the disk\n", label_path);
+    exit_status = kFailed;
+  } else {
+    labels::empty_journal(files.journal);  // what it held is in the new file
   }
+  writer.release();
   if (exit_status == 0) console::write_text("\n\r  All done.\n");
+  if (!console::terminal_attached()) write_summary(merge.counts);
 
   console::set_window(1, 1, console::kColumns, console::kRows);
   console::std_printf("%s", kClosingText);

@@ -89,6 +89,10 @@ bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int 
   }
   handle_ = fd;
   slot_ = byte;
+  // The holder before may have created, replaced or removed the files the
+  // lock guards: the case-matching listings this process took before no
+  // longer stand.
+  forget_directory_cache();
   return true;
 }
 

@@ -419,7 +419,21 @@ const DirEntry* DirSearch::find_next() {
 FILE* open_file(const char* path, const char* mode) {
   std::string host;
   if (!resolve(path, true, host)) return nullptr;
-  return std::fopen(host.c_str(), mode);
+  if (std::string_view(mode) != "rb") return std::fopen(host.c_str(), mode);
+  // A reader lets others replace or delete the file under it, as POSIX
+  // does: the label file's writers move a whole new file over it while
+  // LIST or a rebuild still reads the old one.
+  HANDLE handle = CreateFileA(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, "rb");
+  if (!stream) _close(fd);
+  return stream;
 }
 
 bool rename_file(const char* from, const char* to) {
@@ -471,7 +485,22 @@ bool replace_file(const char* from, const char* to) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   DWORD existing = GetFileAttributesA(target.c_str());
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  // Written through: the move is on the disk when the call returns, which
+  // is what sync_directory_of does on POSIX.  A file that a reader has open
+  // cannot be replaced on Windows; readers hold the label file for a moment
+  // only, so the move is tried again for a while before it counts as failed.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt >= 100) return false;
+    Sleep(10);
+  }
+}
+
+bool sync_directory_of(const char* path) {
+  std::string host;
+  if (!resolve(path, true, host)) return false;
+  return GetFileAttributesA(host.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 uint16_t dos_date_word(int64_t unix_seconds) { return dos_stamp(local_time_of(unix_seconds)).date; }

@@ -106,6 +106,7 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   EXPECT_TRUE(ends_with(r.out, c.tail)) << "output:\n" << r.out;
   EXPECT_NE(r.out.find(c.also), std::string::npos) << "output:\n" << r.out;
   EXPECT_EQ(st.labels(), kOldLabels);
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.NEW")) << "a failed LABEL left its new file behind";
   // A run that failed keeps the user where they were, and leaves nothing
   // of its own behind.
   EXPECT_EQ(st.read_file("pg/K1ABC"), crlf("C:\\\n"));
@@ -144,11 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"label_read_fails_after_the_first_record", {"LABEL", "GAMES\\SPACE.ZIP", "Text"},
                    "read:YAPPLBL.SYS:2", 0, fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.SYS", 0,
+        // LABEL writes a whole new file beside the label file and moves it
+        // over it: a failure at any step keeps the old file.
+        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.NEW", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
         // A full disk at the close: the record never reached the file, so
         // success may not be reported.
-        BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.SYS", 0,
+        BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.NEW", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_new_file_not_on_disk", {"LABEL", "README.TXT", "Text"}, "sync:YAPPLBL.NEW", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_move_fails", {"LABEL", "README.TXT", "Text"}, "rename:YAPPLBL.NEW", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
         // The state file's new text goes to K1ABC.$$$ beside it first.
         BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC.$$$", 0,
@@ -208,6 +215,21 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   if (c.status != 0) {
     EXPECT_EQ(r.out.find("All done."), std::string::npos);
   }
+  // What a failed run made goes with it; only a complete new file that
+  // could not be moved stays, for the operator to move by hand.
+  EXPECT_EQ(st.exists("pg/YAPPLBL.TMP"), std::string(c.what) == "final_move_fails") << c.what;
+}
+
+// The label directory cannot be synced after the move: the new file is in
+// place but not known to be on the disk, and the run says so.
+TEST(SorvikFaultsAfterTheMove, AnUnsyncedDirectoryIsReported) {
+  FaultStation st;
+  RunResult r = st.run_with("sync:PG", SORVIK_DYNAMIC_EXE, {});
+  ASSERT_NE(st.fired.find("fired sync pg"), std::string::npos) << st.fired;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(crlf("Error: Unable to put D:\\YAPPLBL.SYS on the disk\n")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("All done."), std::string::npos);
+  EXPECT_EQ(st.labels(), kNewLabels);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,6 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
         SorvikCase{"output_flush_fails", "flush:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
         SorvikCase{"output_close_loses_records", "close:YAPPLBL.TMP", 1,
+                   crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
+        // The new file never reached the disk: it may not replace the old.
+        SorvikCase{"output_not_on_disk", "sync:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
         SorvikCase{"final_move_fails", "rename:YAPPLBL.TMP", 1,
                    crlf("Error: Unable to move YAPPLBL.TMP to D:\\YAPPLBL.SYS\n")},
@@ -326,7 +351,10 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
         ASSERT_TRUE(after == kOldLabels) << "a failed LABEL changed the file";
       }
     } else if (c.sorvik && r.status != 0) {
-      ASSERT_TRUE(after == kOldLabels) << "a failed rebuild changed the label file";
+      // Only the directory's sync can fail after the move: the new file is
+      // then in place, and the run says that it may not be on the disk.
+      bool moved = r.out.find("on the disk") != std::string::npos;
+      ASSERT_TRUE(after == (moved ? new_labels : kOldLabels)) << "a failed rebuild changed the label file";
     } else if (c.sorvik) {
       // A directory whose own look-up fails reads as missing and yields no
       // entries, so a rebuild that succeeds may lack the records below it;

@@ -6,7 +6,8 @@
    IO_SHIM_FAULT  faults, separated by ',': OP:NAME[:N[+]]
                   OP    open, read, write, flush, close, rename, delete, sync
                   NAME  the file's name without its directory, letter case
-                        ignored ("YAPPLBL.SYS"), or "*" for every file
+                        ignored ("YAPPLBL.SYS"), or "*" for every file; a
+                        directory opened to be synced goes by its own name
                   N     the Nth such call on such files fails (from 1); "N+"
                         makes that call and every later one fail; no N is 1+
    IO_SHIM_LOG    a file that gets one line per injected failure
@@ -145,6 +146,10 @@ static int should_fail(int op, const char* name) {
 }
 
 static void track(const void* stream, int fd, const char* path) {
+  /* A descriptor number handed out again was closed where the shim does not
+     see it (closedir): its old name no longer applies. */
+  for (int i = 0; i < MAX_OPEN; ++i)
+    if (tracked[i].name[0] && !stream && !tracked[i].stream && tracked[i].fd == fd) tracked[i].name[0] = '\0';
   for (int i = 0; i < MAX_OPEN; ++i)
     if (!tracked[i].name[0]) {
       tracked[i].stream = stream;
@@ -411,7 +416,7 @@ int open(const char* path, int flags, ...) {
   }
   if (open_fails(path)) return -1;
   int fd = real_open(path, flags, mode);
-  if (fd >= 0 && !(flags & O_DIRECTORY)) track(NULL, fd, path);
+  if (fd >= 0) track(NULL, fd, path);
   return fd;
 }
 
@@ -426,7 +431,7 @@ int open64(const char* path, int flags, ...) {
   }
   if (open_fails(path)) return -1;
   int fd = real_open64(path, flags, mode);
-  if (fd >= 0 && !(flags & O_DIRECTORY)) track(NULL, fd, path);
+  if (fd >= 0) track(NULL, fd, path);
   return fd;
 }
 
@@ -441,7 +446,7 @@ int openat(int dir, const char* path, int flags, ...) {
   }
   if (open_fails(path)) return -1;
   int fd = real_openat(dir, path, flags, mode);
-  if (fd >= 0 && !(flags & O_DIRECTORY)) track(NULL, fd, path);
+  if (fd >= 0) track(NULL, fd, path);
   return fd;
 }
 
@@ -464,12 +469,13 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 
 int fsync(int fd) {
   REAL(int, fsync, int);
-  struct Tracked* t = find_fd(fd);
-  const char* name = t ? t->name : "";
-  if (!t) {
-    for (int i = 0; i < MAX_OPEN; ++i)
-      if (tracked[i].name[0] && tracked[i].stream && fileno((FILE*)tracked[i].stream) == fd) name = tracked[i].name;
-  }
+  /* A stream's descriptor first: a descriptor entry of the same number may
+     be one that closedir closed unseen. */
+  const char* name = "";
+  for (int i = 0; i < MAX_OPEN; ++i)
+    if (tracked[i].name[0] && tracked[i].stream && fileno((FILE*)tracked[i].stream) == fd) name = tracked[i].name;
+  struct Tracked* t = name[0] ? NULL : find_fd(fd);
+  if (t) name = t->name;
   if (should_fail(OP_SYNC, name)) return -1;
   return real_fsync(fd);
 }

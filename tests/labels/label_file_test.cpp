@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "labels/label_journal.h"
 #include "platform/dos_files.h"
+#include "platform/file_lock.h"
 #include "tests/labels/label_bytes.h"
 
 namespace {
@@ -263,6 +265,101 @@ TEST_F(LabelFile, SetLabelFailures) {
   fs::remove(dir_ / labels::kLabelFileName);
   fs::create_directory(dir_ / labels::kLabelFileName);
   EXPECT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "t", stored), labels::SetLabelResult::Failed);
+}
+
+// Readers take no lock: a reader that opened the file before a LABEL keeps
+// reading the whole old file, and one that opens it after sees the whole
+// new one, never a record half written.
+TEST_F(LabelFile, SetLabelReplacesTheFileWholeUnderAnOpenReader) {
+  write(record("D:\\A", "old", 0));
+  FILE* reader = open();
+  LabelRecord stored;
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "new", stored), labels::SetLabelResult::Stored);
+  LabelRecord seen;
+  ASSERT_TRUE(labels::read_record(reader, seen));
+  EXPECT_STREQ(seen.label, "old");
+  std::fclose(reader);
+  EXPECT_EQ(label_bytes::label_of(contents(), 0).substr(0, 3), "new");
+  EXPECT_FALSE(fs::exists(dir_ / labels::kReplacementFileName));
+}
+
+// Another writer holding the lock past the wait: the label file cannot be
+// written just now, and nothing changes.
+TEST_F(LabelFile, SetLabelFailsWhileAnotherWriterHoldsTheLock) {
+  write(record("D:\\A", "a", 0));
+  dos::FileLock other;
+  ASSERT_TRUE(other.acquire(labels::kLockFileName, dos::LockSlot::Writer, 0));
+  LabelRecord stored;
+  EXPECT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "t", stored), labels::SetLabelResult::Failed);
+  EXPECT_EQ(contents(), record("D:\\A", "a", 0));
+  other.release();
+  EXPECT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "t", stored), labels::SetLabelResult::Stored);
+}
+
+// Only while a rebuild runs does a record go to the journal, so the journal
+// never grows between rebuilds.
+TEST_F(LabelFile, SetLabelJournalsOnlyDuringARebuild) {
+  auto journal = [this] {
+    std::ifstream in(dir_ / labels::kJournalFileName, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  LabelRecord stored;
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "before", stored), labels::SetLabelResult::Stored);
+  EXPECT_EQ(journal(), "");
+  {
+    dos::FileLock rebuild;
+    ASSERT_TRUE(rebuild.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, 0));
+    ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\B", "during", stored), labels::SetLabelResult::Stored);
+    ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "again", stored), labels::SetLabelResult::Stored);
+  }
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\C", "after", stored), labels::SetLabelResult::Stored);
+  std::string file = contents();
+  std::string j = journal();
+  ASSERT_EQ(j.size(), 256u);
+  EXPECT_EQ(j.substr(0, 128), file.substr(128, 128));  // B as stored
+  EXPECT_EQ(j.substr(128, 128), file.substr(0, 128));  // A as updated
+  EXPECT_TRUE(labels::empty_journal(labels::kJournalFileName));
+  EXPECT_EQ(journal(), "");
+}
+
+// What another program wrote while this one waited for the lock counts: a
+// listing this process took before (here: the file not there yet) must not
+// make the label file look missing and be started anew.
+TEST_F(LabelFile, SetLabelSeesWhatTheWriterBeforeItLeft) {
+  uint8_t attributes = 0;
+  ASSERT_FALSE(dos::get_attributes(labels::kLabelFileName, &attributes));
+  LabelRecord stored;
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "first", stored), labels::SetLabelResult::Stored);
+  write(record("D:\\OTHER", "by another program", 0) + contents());  // replaced behind this process's back
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\B", "second", stored), labels::SetLabelResult::Stored);
+  EXPECT_EQ(contents().size(), 3u * 128);
+  fs::remove(dir_ / labels::kLabelFileName);
+  ASSERT_FALSE(dos::get_attributes(labels::kLabelFileName, &attributes));
+  write(record("D:\\OTHER", "made meanwhile", 0));
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\B", "third", stored), labels::SetLabelResult::Stored);
+  EXPECT_EQ(label_bytes::path_of(contents(), 0), "D:\\OTHER");
+  EXPECT_EQ(contents().size(), 2u * 128);
+}
+
+TEST(BesideLabelFile, NamesTheFileInTheLabelDirectory) {
+  struct Case {
+    const char* label_path;
+    const char* expected;
+  } cases[] = {
+      {"YAPPLBL.SYS", "YAPPLBL.LCK"},
+      {"D:\\BBS\\YAPPLBL.SYS", "D:\\BBS\\YAPPLBL.LCK"},
+      {"D:YAPPLBL.SYS", "D:YAPPLBL.LCK"},
+      {"D:/BBS/YAPPLBL.SYS", "D:/BBS/YAPPLBL.LCK"},
+  };
+  for (const Case& c : cases) {
+    char out[96];
+    ASSERT_TRUE(labels::beside_label_file(c.label_path, labels::kLockFileName, out, sizeof out));
+    EXPECT_STREQ(out, c.expected);
+  }
+  char small[12];
+  EXPECT_FALSE(labels::beside_label_file("D:\\BBS\\YAPPLBL.SYS", labels::kLockFileName, small, sizeof small));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -97,11 +99,22 @@ void TempStation::set_env(const std::string& name, const std::string& value) { e
 
 RunResult TempStation::run(const std::string& program, const std::vector<std::string>& args,
                            const std::string& stdin_bytes) const {
-  std::string in_path = path(".stdin"), out_path = path(".stdout"), err_path = path(".stderr");
+  std::string in_path = path(".stdin");
   {
     std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
     in << stdin_bytes;
   }
+  return finish(start(program, args, in_path));
+}
+
+TempStation::Started TempStation::start(const std::string& program, const std::vector<std::string>& args,
+                                        const std::string& stdin_path) const {
+  static std::atomic<unsigned> next_run{0};
+  Started started;
+  const std::string run_number = std::to_string(next_run++);
+  started.out_path = path(".stdout." + run_number);
+  started.err_path = path(".stderr." + run_number);
+  const std::string in_path = stdin_path.empty() ? "/dev/null" : stdin_path;
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e; ++e) {
@@ -127,20 +140,34 @@ RunResult TempStation::run(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, pg().c_str());
 
-  RunResult result;
   pid_t pid;
   int rc = posix_spawn(&pid, launcher.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + launcher + ": " + std::strerror(rc));
+  started.pid = pid;
+  return started;
+}
+
+RunResult TempStation::finish(const Started& started) const {
+  RunResult result;
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  while (waitpid(started.pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  result.out = read_file(".stdout");
-  result.err = read_file(".stderr");
+  auto take = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return content.str();
+  };
+  result.out = take(started.out_path);
+  result.err = take(started.err_path);
   return result;
 }
 
@@ -151,12 +178,13 @@ static std::string program_under_test(const char* variable, const char* built) {
   return other && *other ? other : built;
 }
 
-RunResult TempStation::brimlo(const std::vector<std::string>& args) const {
-  return run(program_under_test("STATION_BRIMLO", BRIMLO_EXE), args);
-}
+std::string TempStation::brimlo_program() const { return program_under_test("STATION_BRIMLO", BRIMLO_EXE); }
+std::string TempStation::sorvik_program() const { return program_under_test("STATION_SORVIK", SORVIK_EXE); }
+
+RunResult TempStation::brimlo(const std::vector<std::string>& args) const { return run(brimlo_program(), args); }
 
 RunResult TempStation::sorvik(const std::vector<std::string>& args, const std::string& keys) const {
-  return run(program_under_test("STATION_SORVIK", SORVIK_EXE), args, keys);
+  return run(sorvik_program(), args, keys);
 }
 
 }  // namespace station

@@ -49,6 +49,19 @@ class TempStation {
   // Runs a program in pg/ with the station's environment.
   RunResult run(const std::string& program, const std::vector<std::string>& args,
                 const std::string& stdin_bytes = "") const;
+
+  // A program started and not yet waited for, so that tests can run many at
+  // once.  Each has its own standard output file; standard input is the
+  // file or FIFO named (a host path), or empty.
+  struct Started {
+    int pid = -1;
+    std::string out_path, err_path;
+  };
+  Started start(const std::string& program, const std::vector<std::string>& args,
+                const std::string& stdin_path = "") const;
+  RunResult finish(const Started& started) const;
+  std::string brimlo_program() const;
+  std::string sorvik_program() const;
   RunResult brimlo(const std::vector<std::string>& args) const;
   RunResult sorvik(const std::vector<std::string>& args, const std::string& keys = "") const;
 

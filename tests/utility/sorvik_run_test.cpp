@@ -180,16 +180,21 @@ TEST_F(Sorvik, RerunOverUnchangedTreeWritesSameBytes) {
   EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), first);
 }
 
-// Without a label file an empty one is made first and becomes YAPPLBL.OLD; a
-// directory named twice is walked twice.
+// Without a label file there is nothing to keep: no empty YAPPLBL.OLD is
+// made, and one from long ago stays as it was.  A directory named twice is
+// walked twice.
 TEST_F(Sorvik, FirstRunAndRepeatedDirectory) {
   st.write_file("files/AREA/F.TXT", "x");
   ini("C:\\", "D:\\AREA\\,d:\\area", "Default");
   RunResult r = run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, banner() + closing());
-  EXPECT_TRUE(st.exists("pg/YAPPLBL.OLD"));
-  EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), "");
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.OLD"));
+  const std::string older = record_bytes("D:\\OLDER", "From long ago", 5);
+  st.remove("pg/YAPPLBL.SYS");
+  st.write_file("pg/YAPPLBL.OLD", older);
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), older);
   EXPECT_EQ(paths_of(new_records()), (std::vector<std::string>{"D:\\AREA\\F.TXT", "D:\\AREA\\F.TXT"}));
 }
 
@@ -315,6 +320,92 @@ TEST_F(Sorvik, Failures) {
     EXPECT_EQ(st.read_file("elsewhere/YAPPLBL.SYS"), old_records);
     EXPECT_FALSE(st.exists("pg/YAPPLBL.OLD"));
   }
+}
+
+// A configured directory that cannot be walked (mistyped, an unmounted disk,
+// a file) would drop every description below it: with descriptions there
+// the rebuild stops and the label file stays; without, the run goes on and
+// names it.
+TEST_F(Sorvik, WalkRootThatCannotBeWalked) {
+  st.write_file("files/AREA/F.TXT", "x");
+  st.write_file("files/PLAIN", "a file, not a directory");
+  const std::string area = record_bytes("D:\\AREA\\F.TXT", "Kept", 9);
+  struct Case {
+    const char* what;
+    const char* root;
+    bool records_below;
+  } cases[] = {
+      {"missing, with descriptions", "D:\\GONE\\", true},
+      {"missing, without", "D:\\GONE\\", false},
+      {"a file, with descriptions", "D:\\PLAIN\\", true},
+      {"a file, without", "D:\\PLAIN\\", false},
+      {"drive not mapped, with descriptions", "Z:\\FILES\\", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    st.remove("pg/YAPPLBL.OLD");
+    std::string below = record_bytes(std::string(c.root) + "X.ZIP", "Below the root", 9);
+    const std::string old_records = area + (c.records_below ? below : "");
+    old_file({old_records});
+    ini("C:\\", std::string(c.root) + " D:\\AREA", "x");
+    RunResult r = run();
+    if (c.records_below) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, banner() + crlf(std::string("Error while reading directory ") + c.root +
+                                       ", operation aborted.\n\n"));
+      EXPECT_EQ(st.read_file("pg/YAPPLBL.SYS"), old_records);
+      EXPECT_FALSE(st.exists("pg/YAPPLBL.TMP"));
+    } else {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, banner() + crlf(std::string("Warning: directory ") + c.root +
+                                       " not found or not readable, left out.\n") + closing());
+      EXPECT_EQ(paths_of(new_records()), (std::vector<std::string>{"D:\\AREA\\F.TXT"}));
+    }
+  }
+}
+
+// A directory link back up the tree, or out of the configured directories,
+// is listed with its own record but not walked: no loop, nothing from
+// outside.  A link to another configured directory is followed.
+TEST_F(Sorvik, DirectoryLinksNeverLoopNorLeaveTheWalk) {
+  for (const char* f : {"AREA/A.TXT", "AREA/SUB/B.TXT", "OUTSIDE/SECRET.TXT", "OTHER/C.TXT"})
+    st.write_file(std::string("files/") + f, "x");
+  ASSERT_EQ(symlink("..", st.path("files/AREA/SUB/LOOP").c_str()), 0);
+  ASSERT_EQ(symlink("../OUTSIDE", st.path("files/AREA/OUT").c_str()), 0);
+  ASSERT_EQ(symlink("../OTHER", st.path("files/AREA/TO_OTHER").c_str()), 0);
+  ini("C:\\", "D:\\AREA D:\\OTHER", "x");
+  RunResult r = run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(paths_of(new_records()),
+            (std::vector<std::string>{"D:\\AREA\\A.TXT", "D:\\AREA\\OUT", "D:\\AREA\\SUB", "D:\\AREA\\SUB\\B.TXT",
+                                      "D:\\AREA\\SUB\\LOOP", "D:\\AREA\\TO_OTHER", "D:\\AREA\\TO_OTHER\\C.TXT",
+                                      "D:\\OTHER\\C.TXT"}));
+}
+
+// Without a terminal (from cron) the run ends with one summary line on the
+// standard error; the standard output keeps the screen's own text.
+TEST_F(Sorvik, SummaryLineWithoutATerminal) {
+  for (const char* f : {"AREA/KEPT.TXT", "AREA/NEW.TXT", "AREA/SUB/CHANGED.TXT"}) st.write_file(std::string("files/") + f, "x");
+  // Padded as LABEL stores them, so that Esc leaves them as they are.
+  old_file({record_bytes("D:\\AREA\\KEPT.TXT", padded("Kept"), 9), record_bytes("D:\\AREA\\GONE.TXT", "Gone", 9),
+            record_bytes("D:\\AREA\\SUB\\CHANGED.TXT", padded("Before"), 9),
+            record_bytes("D:\\AREA\\SUB", padded("Sub"), 9)});
+  ini("C:\\", "D:\\AREA", "x");
+  // /ALL, in walk order KEPT.TXT, NEW.TXT, SUB, SUB\CHANGED.TXT: Esc keeps
+  // the first, F10 at the new one asks nothing more.
+  RunResult r = run({"/ALL"}, std::string(kEsc) + kF10);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string err;
+  for (char c : r.err)
+    if (c != '\r') err += c;
+  EXPECT_EQ(err, "sorvik: 2 folders walked, 3 records kept, 1 new, 1 dropped, 0 changed\n");
+  // Again: Esc on three, a new text for CHANGED.TXT.
+  r = run({"/ALL"}, std::string(kEsc) + kEsc + kEsc + "After\r");
+  err.clear();
+  for (char c : r.err)
+    if (c != '\r') err += c;
+  EXPECT_EQ(err, "sorvik: 2 folders walked, 3 records kept, 0 new, 0 dropped, 1 changed\n");
+  EXPECT_EQ(r.out.find("sorvik:"), std::string::npos);
 }
 
 // The failed final move keeps the label file (the previous one), keeps the

@@ -199,7 +199,7 @@ TEST(SorvikTerminal, NewOnTmux) {
   tmux.key("F10");
 
   // Back at the shell, which still reads lines and echoes them.
-  ASSERT_TRUE(tmux.wait_for([&] { return st.exists("pg/YAPPLBL.OLD") && tmux.running() == "sh\n"; }))
+  ASSERT_TRUE(tmux.wait_for([&] { return st.read_file("pg/YAPPLBL.SYS").size() == 256 && tmux.running() == "sh\n"; }))
       << tmux.running();
   EXPECT_NE(tmux.text().find("                        Tnx for use sorvik by tarnwick\n"), std::string::npos)
       << tmux.text();
