@@ -1,9 +1,12 @@
 // Builds the benchmark station: a large file tree with a label file in the
 // order a rebuild writes it, a directory of many entries for LIST, and a
 // second working directory whose label file holds a million records for the
-// full scans (NEWS, FIND) and for LABEL's append.
+// full scans (NEWS, FIND) and for LABEL, a very wide directory for LIST's
+// memory, and a small tree of new files against the million old records for
+// the rebuild that merges them.
 //
-//   gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N] [--new-files N]
+//   gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N]
+//                    [--wide-entries N] [--new-files N]
 //
 // Layout below ROOT (drive letters as bench/run maps them):
 //   files/   C:  the tree: top directories Annn, each with subdirectories
@@ -14,12 +17,16 @@
 //                YAPPLBL.SYS of files/ and list/ in walk order
 //   pg-big/  F:  working directory: USRINFO.DAT and a YAPPLBL.SYS of
 //                --records records: the tree's records first, then records
-//                of files that no longer exist (Gnnnnnnn.ZIP)
-//   new/     H:  one directory of --new-files files Nnnnnnnn.ZIP that no
-//                label record names
-//   pg-new/  G:  working directory: a SORVIK.INI that rebuilds new/ alone,
-//                and YAPPLBL.SYS.BIG, a second name of pg-big's label file
-//                (bench/run links it to YAPPLBL.SYS before each run)
+//                of files that no longer exist (Gnnnnnnn.ZIP), and last the
+//                record of the last file of list/
+//   new/     G:  --new-files files Nnnnnnnn.ZIP that no label file knows
+//   wide/    H:  one directory of --wide-entries files Wnnnnnnn.TXT
+//   pg-new/  I:  working directory: SORVIK.INI walking G:\ with
+//                YAPPLBL.KEEP, a second name of pg-big's label file, linked
+//                to YAPPLBL.SYS before each rebuild
+//   pg-tree/ J:  working directory: USRINFO.DAT and the YAPPLBL.SYS of
+//                files/ alone, so that the entries of list/ and wide/ have
+//                no records
 //
 // Every stamp is old (2001), so NEWS 1 finds nothing; the names are chosen
 // so that FIND F001234 has ten hits.
@@ -49,6 +56,7 @@ struct Options {
   long dirs = 2000;
   long list_entries = 10000;
   long records = 1000000;
+  long wide_entries = 100000;
   long new_files = 2000;
 };
 
@@ -130,20 +138,22 @@ Options parse(int argc, char** argv) {
     else if (a == "--dirs") value(o.dirs);
     else if (a == "--list-entries") value(o.list_entries);
     else if (a == "--records") value(o.records);
+    else if (a == "--wide-entries") value(o.wide_entries);
     else if (a == "--new-files") value(o.new_files);
     else if (o.root.empty() && a[0] != '-') o.root = a;
     else {
-      std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N] [--new-files N]\n");
+      std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N]\n");
       std::exit(2);
     }
   }
   if (o.root.empty()) {
-    std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N] [--new-files N]\n");
+    std::fprintf(stderr, "usage: gen_station ROOT [--files N] [--dirs N] [--list-entries N] [--records N]\n");
     std::exit(2);
   }
   if (o.dirs < 1) o.dirs = 1;
   // Names have seven digits (8.3 names); the directory names three.
-  if (o.files > 9999999 || o.list_entries > 9999999 || o.records > 9999999 || o.dirs > 998000) {
+  if (o.files > 9999999 || o.list_entries > 9999999 || o.records > 9999999 || o.wide_entries > 9999999 ||
+      o.new_files > 9999999 || o.dirs > 998000) {
     std::fprintf(stderr, "gen_station: at most 9999999 files, entries or records and 998000 directories\n");
     std::exit(2);
   }
@@ -157,8 +167,9 @@ int main(int argc, char** argv) {
   make_dir(o.root);
   const std::string files = o.root + "/files", list = o.root + "/list";
   const std::string pg = o.root + "/pg", pg_big = o.root + "/pg-big";
-  const std::string fresh = o.root + "/new", pg_new = o.root + "/pg-new";
-  for (const auto& d : {files, list, pg, pg_big, fresh, pg_new}) make_dir(d);
+  const std::string fresh = o.root + "/new", wide = o.root + "/wide";
+  const std::string pg_new = o.root + "/pg-new", pg_tree = o.root + "/pg-tree";
+  for (const auto& d : {files, list, pg, pg_big, fresh, wide, pg_new, pg_tree}) make_dir(d);
 
   // Two levels: top directories, each with the same number of
   // subdirectories, so that both levels together make about --dirs.
@@ -194,6 +205,7 @@ int main(int argc, char** argv) {
     for (long n = first_file[i]; n < first_file[i + 1]; ++n) touch(walk[i].host + "/" + name(f, 'F', n, ".ZIP"));
   }
   for (long n = 0; n < o.list_entries; ++n) touch(list + "/" + name(f, 'L', n, ".TXT"));
+  for (long n = 0; n < o.wide_entries; ++n) touch(wide + "/" + name(f, 'W', n, ".TXT"));
   for (long n = 0; n < o.new_files; ++n) touch(fresh + "/" + name(f, 'N', n, ".ZIP"));
 
   // The rebuild's order: a directory's files, then for each subdirectory
@@ -229,10 +241,24 @@ int main(int argc, char** argv) {
     write_tree(out);
     // Records of deleted files, spread over the same directories so that
     // they pass the drive test and fail only on the disk.
-    for (long n = 0; out.count() < o.records; ++n)
+    const long deleted_until = o.list_entries > 0 ? o.records - 1 : o.records;
+    for (long n = 0; out.count() < deleted_until; ++n)
       out.add(walk[static_cast<size_t>(n) % walk.size()].dos + "\\" + name(f, 'G', n, ".ZIP"),
               "A file deleted long ago");
+    // LABEL of a file whose record is the last one.
+    if (o.list_entries > 0) out.add(std::string("D:\\") + name(f, 'L', o.list_entries - 1, ".TXT"), "The last record");
     big_records = out.count();
+  }
+  {
+    LabelWriter out(pg_tree + "/YAPPLBL.SYS");
+    write_tree(out);
+  }
+  {
+    // A second name of pg-big's file: a rebuild moves its new file over
+    // YAPPLBL.SYS and never writes into the old one.
+    const std::string keep = pg_new + "/YAPPLBL.KEEP";
+    unlink(keep.c_str());
+    if (link((pg_big + "/YAPPLBL.SYS").c_str(), keep.c_str()) != 0) fail("link " + keep);
   }
 
   // A privileged user (LABEL) with the two drives; the tree's records name
@@ -243,10 +269,9 @@ int main(int argc, char** argv) {
   write_text(pg + "/BENCH", "C:\\\r\n");
   write_text(pg_big + "/BENCH", "C:\\\r\n");
   write_text(pg + "/SORVIK.INI", "# benchmark station\r\nE:\\\r\nC:\\ D:\\\r\nNo description\r\n");
-  write_text(pg_new + "/SORVIK.INI", "# benchmark station, new files\r\nG:\\\r\nH:\\\r\nNo description\r\n");
-  const std::string big_link = pg_new + "/YAPPLBL.SYS.BIG";
-  unlink(big_link.c_str());
-  if (link((pg_big + "/YAPPLBL.SYS").c_str(), big_link.c_str()) != 0) fail("link " + big_link);
+  write_text(pg_new + "/SORVIK.INI", "# new files against many old records\r\nI:\\\r\nG:\\\r\nNo description\r\n");
+  write_text(pg_tree + "/USRINFO.DAT", settings);
+  write_text(pg_tree + "/BENCH", "C:\\\r\n");
 
   std::printf("directories %ld (top %ld, each with %ld)\nfiles %ld\nlist entries %ld\n"
               "label records in pg %ld\nlabel records in pg-big %ld\n",

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "labels/label_journal.h"
+#include "labels/record_blocks.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -77,26 +78,39 @@ namespace {
 // The copy of the label file with the one record set; false on a read or
 // write error.  A trailing piece shorter than a record is kept behind an
 // updated record and overwritten by an appended one, as an update in place
-// would have done.
+// would have done.  The file is copied in blocks read into an aligned buffer
+// (a read this large bypasses the stream's own buffer) and looked at where
+// the records lie.
 bool write_updated_copy(FILE* input, FILE* output, const char* path, const char* text, LabelRecord& stored) {
+  alignas(4096) static unsigned char buffer[kScanBlockSize];
   size_t path_length = std::strlen(path);
   bool found = false;
-  LabelRecord record;
-  size_t got = 0;
-  while (input && (got = std::fread(&record, 1, kRecordSize, input)) == static_cast<size_t>(kRecordSize)) {
-    if (!found && same_path_exactly(record.path, path, path_length)) {
+  size_t carried = 0;  // a record that the last read left incomplete
+  while (input) {
+    size_t n = std::fread(buffer + carried, 1, sizeof buffer - carried, input);
+    // A read error must not turn into an append: the record may well be in
+    // the part not read.
+    if (std::ferror(input)) return false;
+    size_t filled = carried + n;
+    if (n == 0) {
+      if (found) return filled == 0 || std::fwrite(buffer, 1, filled, output) == filled;
+      break;
+    }
+    size_t whole = filled / kRecordSize;
+    for (size_t i = 0; !found && i < whole; ++i) {
+      LabelRecord& record = *reinterpret_cast<LabelRecord*>(buffer + i * kRecordSize);
+      if (!same_path_exactly(record.path, path, path_length)) continue;
       found = true;
       // Path and reserved bytes stay as the record held them.
       put_label(record, text);
       set_record_stamp(record, dos::clock_seconds());
       stored = record;
     }
-    if (std::fwrite(&record, kRecordSize, 1, output) != 1) return false;
+    size_t used = whole * kRecordSize;
+    if (used > 0 && std::fwrite(buffer, 1, used, output) != used) return false;
+    carried = filled - used;
+    std::memmove(buffer, buffer + used, carried);
   }
-  // A read error must not turn into an append: the record may well be in the
-  // part not read.
-  if (input && std::ferror(input)) return false;
-  if (found) return got == 0 || std::fwrite(&record, 1, got, output) == got;
   std::memset(&stored, 0, sizeof stored);
   std::memcpy(stored.path, path, path_length + 1);
   put_label(stored, text);

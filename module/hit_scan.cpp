@@ -5,6 +5,7 @@
 #include <string>
 
 #include "labels/label_file.h"
+#include "labels/record_blocks.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
 #include "module/virtual_path.h"
@@ -21,12 +22,12 @@ constexpr int kHitLimit = 100;  // the scan stops once the count is above it
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kVirtualDirectorySize = 2 + labels::kPathSize;
 
-char g_read_buffer[labels::kBrimloReadBuffer];
 
 struct ScanQuery {
   bool find_mode = false;
   bool label_search = false;
   const char* key = nullptr;  // upper case, for FIND
+  size_t key_length = 0;
   int32_t cutoff = 0;         // for NEWS
 };
 
@@ -60,84 +61,110 @@ bool map_to_drive(const Session& session, const char* path, char* drive_text, si
   return false;
 }
 
-bool contains_key(const char* text, size_t length, const char* key) {
-  char folded[labels::kPathSize + 1];
-  for (size_t i = 0; i < length; ++i) folded[i] = ascii::upper(text[i]);
-  folded[length] = '\0';
-  return std::strstr(folded, key) != nullptr;
+// Whether the upper-case key occurs in the text, a to z in either case.
+// Most places of most texts fail on their first byte, so that is tried
+// before the rest of the key is compared.
+bool contains_key(const char* text, size_t length, const char* key, size_t key_length) {
+  if (key_length > length) return false;
+  const char first = key[0];
+  for (size_t i = 0, last = length - key_length; i <= last; ++i) {
+    if (ascii::upper(text[i]) != first) continue;
+    size_t j = 1;
+    while (j < key_length && ascii::upper(text[i + j]) == key[j]) ++j;
+    if (j == key_length) return true;
+  }
+  return false;
+}
+
+void show_hit(const labels::LabelRecord& record, const char* virtual_directory, const char* file_name,
+              const dos::DirEntry& entry, char (&previous_directory)[kVirtualDirectorySize]) {
+  if (std::strcmp(virtual_directory, previous_directory) != 0) {
+    dos::out_printf("\n\n%s\n   %-12s", virtual_directory, file_name);
+    std::memcpy(previous_directory, virtual_directory, sizeof previous_directory);
+  } else {
+    dos::out_printf("\n   %-12s", file_name);
+  }
+  unsigned day = entry.date & 0x1F;
+  unsigned month = (entry.date >> 5) & 0x0F;
+  unsigned year = ((entry.date >> 9) + 80) % 100;
+  // Sizes in full: a file of 2 GiB or more is no negative number.
+  dos::out_printf("  %7" PRIu64 "  %02u-%02u-%u  %-40.40s", entry.size, day, month, year, record.label);
+}
+
+// Whether the record is a hit as far as the record alone tells; the file
+// system is asked about the ones that pass.
+bool record_qualifies(const Session& session, const ScanQuery& query, const labels::LabelRecord& record,
+                      char* virtual_directory, char* file_name) {
+  if (!query.find_mode && labels::record_stamp(record) < query.cutoff) return false;
+  const char* path = record.path;
+  size_t path_length = strnlen(path, labels::kPathSize);
+  // No zero byte: a damaged record, no path.
+  if (path_length == labels::kPathSize) return false;
+  if (query.find_mode) {
+    if (query.label_search) {
+      if (!contains_key(record.label, strnlen(record.label, labels::kLabelSize), query.key, query.key_length))
+        return false;
+    } else if (!contains_key(path, path_length, query.key, query.key_length)) {
+      // The name lies within the path: a key that is nowhere in the path is
+      // not in the name either, and most records end here.
+      return false;
+    }
+  }
+  // Wildcards: no DOS file.
+  if (std::strpbrk(path, "*?")) return false;
+
+  size_t root_length = 0;
+  if (!map_to_drive(session, path, virtual_directory, root_length)) return false;
+  const char* tail = path + root_length - 1;
+  const char* final_name = std::strrchr(tail, '\\');
+  final_name = final_name ? final_name + 1 : tail;
+  const char* extension = std::strrchr(final_name, '.');
+  const char* name_end = extension ? extension : path + path_length;
+  if (query.find_mode && !query.label_search &&
+      !contains_key(final_name, static_cast<size_t>(name_end - final_name), query.key, query.key_length))
+    return false;
+
+  size_t directory_length = static_cast<size_t>(final_name - tail);
+  std::memcpy(virtual_directory + 2, tail, directory_length);
+  virtual_directory[2 + directory_length] = '\0';
+  std::memcpy(file_name, final_name, static_cast<size_t>(path + path_length - final_name) + 1);
+  return true;
 }
 
 void hit_scan(const Session& session, const ScanQuery& query) {
   int hits = 0;
-  FILE* file = labels::open_for_reading(labels::kLabelFileName);
-  if (file) {
-    std::setvbuf(file, g_read_buffer, _IOFBF, sizeof g_read_buffer);
-    labels::LabelRecord record;
+  labels::RecordBlocks blocks;
+  if (blocks.open(labels::kLabelFileName)) {
     char previous_directory[kVirtualDirectorySize] = "";
     char virtual_directory[kVirtualDirectorySize];
     char file_name[labels::kPathSize];
     dos::DirSearch search;
     AreaBounds bounds(session);
-
-    while (labels::read_record(file, record)) {
-      if (std::ferror(file)) fatal_error(5);
-      // Everything that needs only the record comes before the first file
-      // system call; the output is the same and a FIND over a large file
-      // then asks the disk about its hits alone.
-      if (!query.find_mode && labels::record_stamp(record) < query.cutoff) continue;
-      const char* path = record.path;
-      size_t path_length = strnlen(path, labels::kPathSize);
-      // No zero byte: a damaged record, no path.  Wildcards: no DOS file.
-      if (path_length == labels::kPathSize || std::strpbrk(path, "*?")) continue;
-
-      size_t root_length = 0;
-      if (!map_to_drive(session, path, virtual_directory, root_length)) continue;
-      const char* tail = path + root_length - 1;
-      const char* final_name = std::strrchr(tail, '\\');
-      final_name = final_name ? final_name + 1 : tail;
-      const char* extension = std::strrchr(final_name, '.');
-      const char* name_end = extension ? extension : path + path_length;
-
-      if (query.find_mode) {
-        bool match = query.label_search
-                         ? contains_key(record.label, strnlen(record.label, labels::kLabelSize), query.key)
-                         : contains_key(final_name, static_cast<size_t>(name_end - final_name), query.key);
-        if (!match) continue;
+    const labels::LabelRecord* run = nullptr;
+    long count = 0;
+    // Everything that needs only the record comes before the first file
+    // system call; the output is the same and a scan of a large file then
+    // asks the disk about its hits alone.
+    while (hits <= kHitLimit && (count = blocks.next(run)) > 0) {
+      for (long i = 0; i < count; ++i) {
+        const labels::LabelRecord& record = run[i];
+        if (!record_qualifies(session, query, record, virtual_directory, file_name)) continue;
+        uint8_t attributes = 0;
+        if (!dos::get_attributes(record.path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
+        // A file that a link takes out of the areas is not there for this user.
+        if (!bounds.holds(record.path)) continue;
+        // The file's own entry for its size and date; hidden and read-only
+        // files have theirs too.
+        const dos::DirEntry* entry = nullptr;
+        if (search.find_first(record.path, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrReadOnly | dos::kAttrArchive))
+          entry = search.find_next();
+        if (!entry) continue;
+        show_hit(record, virtual_directory, file_name, *entry, previous_directory);
+        if (++hits > kHitLimit) break;
       }
-
-      uint8_t attributes = 0;
-      if (!dos::get_attributes(path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
-      // A file that a link takes out of the areas is not there for this user.
-      if (!bounds.holds(path)) continue;
-      // The file's own entry for its size and date; hidden and read-only
-      // files have theirs too.
-      const dos::DirEntry* entry = nullptr;
-      if (search.find_first(path, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrReadOnly | dos::kAttrArchive))
-        entry = search.find_next();
-      if (!entry) continue;
-
-      size_t directory_length = static_cast<size_t>(final_name - tail);
-      std::memcpy(virtual_directory + 2, tail, directory_length);
-      virtual_directory[2 + directory_length] = '\0';
-      std::memcpy(file_name, final_name, static_cast<size_t>(path + path_length - final_name) + 1);
-
-      if (std::strcmp(virtual_directory, previous_directory) != 0) {
-        dos::out_printf("\n\n%s\n   %-12s", virtual_directory, file_name);
-        std::memcpy(previous_directory, virtual_directory, sizeof previous_directory);
-      } else {
-        dos::out_printf("\n   %-12s", file_name);
-      }
-      unsigned day = entry->date & 0x1F;
-      unsigned month = (entry->date >> 5) & 0x0F;
-      unsigned year = ((entry->date >> 9) + 80) % 100;
-      // Sizes in full: a file of 2 GiB or more is no negative number.
-      dos::out_printf("  %7" PRIu64 "  %02u-%02u-%u  %-40.40s", entry->size, day, month, year, record.label);
-      if (++hits > kHitLimit) break;
     }
-    // A read that fails ends the loop as the end of the file does; it must
-    // not read as "nothing found".
-    if (std::ferror(file)) fatal_error(5);
-    std::fclose(file);
+    // A read that fails must not read as "nothing found".
+    if (hits <= kHitLimit && count < 0) fatal_error(5);
   }
   if (hits == 0) dos::out_printf("\nNo files\n");
 }
@@ -187,6 +214,7 @@ ExitStatus find_files(Session& session, Arguments args) {
     query.find_mode = true;
     query.label_search = args.at(1) && ascii::equal_ignoring_case(args.at(1), "/L");
     query.key = key.c_str();
+    query.key_length = key.size();
     hit_scan(session, query);
   }
   print_spaced_prompt(session.virtual_path);

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "labels/label_file.h"
+#include "labels/record_blocks.h"
 #include "module/commands.h"
+#include "module/folder_labels.h"
 #include "module/host_contract.h"
 #include "module/search_pattern.h"
 #include "module/virtual_path.h"
@@ -14,18 +16,6 @@
 namespace brimlo {
 
 namespace {
-
-// The reading buffer: a directory listing reads the label file about once,
-// so it is read in large pieces.
-char g_read_buffer[labels::kBrimloReadBuffer];
-
-// A record read with the error indicator set ends the run at once.
-class StopOnReadError : public labels::LookupObserver {
- public:
-  void record_read(FILE* file, const labels::LabelRecord&) override {
-    if (std::ferror(file)) fatal_error(5);
-  }
-};
 
 void print_entry(const dos::DirEntry& entry) {
   unsigned day = entry.date & 0x1F;
@@ -37,14 +27,21 @@ void print_entry(const dos::DirEntry& entry) {
     dos::out_printf("\n%-14s %7" PRIu64 " %02u/%02u/%02u ", entry.name.c_str(), entry.size, day, month, year);
 }
 
+[[noreturn]] void end_on_read_error() {
+  dos::out_printf("\nError reading YAPPLBL.SYS\n");
+  throw RunEnded{ExitStatus::BbsPrompt};
+}
+
 void list_real_path(const AreaBounds& bounds, const char* real_path) {
   int entries = 0;
-  FILE* file = labels::open_for_reading(labels::kLabelFileName);
+  labels::RecordBlocks file;
   SearchPattern search;
-  if (file && build_search_pattern(real_path, search)) {
-    std::setvbuf(file, g_read_buffer, _IOFBF, sizeof g_read_buffer);
+  if (file.open(labels::kLabelFileName) && build_search_pattern(real_path, search)) {
     labels::LabelRecord record;
-    StopOnReadError stop_on_error;
+    // Gathered at the first lookup, so that a failing file is reported
+    // after the first entry's line, where a lookup would meet it.
+    FolderLabels folder;
+    bool gathered = false;
     // Only entry paths that a record can hold are looked up; a longer one
     // is listed without a label.
     char entry_path[labels::kPathSize];
@@ -60,18 +57,26 @@ void list_real_path(const AreaBounds& bounds, const char* real_path) {
         if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
         std::memcpy(entry_path, search.prefix, search.prefix_length);
         std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
-        if (labels::lookup_circular(file, entry_path, record, &stop_on_error))
-          dos::out_printf("%.40s", record.label);
-        if (std::ferror(file)) {
-          dos::out_printf("\nError reading YAPPLBL.SYS\n");
-          std::fclose(file);
-          throw RunEnded{ExitStatus::BbsPrompt};
+        if (!gathered) {
+          // A read error met on the way is tried once more from the start,
+          // as a lookup's return to the start clears it.
+          gathered = folder.gather(file, search.prefix, search.prefix_length) ||
+                     (file.rewind() && folder.gather(file, search.prefix, search.prefix_length));
+          if (!gathered) end_on_read_error();
+        }
+        switch (folder.lookup(file, entry_path, record)) {
+          case FolderLabels::Lookup::Found:
+            dos::out_printf("%.40s", record.label);
+            break;
+          case FolderLabels::Lookup::Missing:
+            break;
+          case FolderLabels::Lookup::ReadError:
+            end_on_read_error();
         }
       }
     }
   }
   if (entries == 0) dos::out_printf("No files\n");
-  if (file) std::fclose(file);
 }
 
 }  // namespace

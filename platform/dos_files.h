@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ enum class SearchDetail { Full, Names };
 
 class DirSearch {
  public:
+  DirSearch();
+  ~DirSearch();
+  DirSearch(const DirSearch&) = delete;
+  DirSearch& operator=(const DirSearch&) = delete;
+
   // False when nothing matches (or the directory cannot be read).
   bool find_first(const char* pattern, uint8_t search_attributes, SearchDetail detail = SearchDetail::Full);
   // After a find_first that gave false: true when the directory exists but
@@ -135,13 +141,19 @@ class DirSearch {
   // a tree in silence tells the two apart.
   bool unreadable() const { return unreadable_; }
   // The next entry, or nullptr when the search is exhausted.  find_first
-  // leaves the first entry to be returned by the first call.
+  // leaves the first entry to be returned by the first call.  The entry
+  // stays valid until the next call: a host may make the entries of a large
+  // directory one at a time instead of holding them all.
   const DirEntry* find_next();
+
+  // What a host keeps of a search in progress (its own definition).
+  struct Stream;
 
  private:
   std::vector<DirEntry> entries_;
   size_t next_ = 0;
   bool unreadable_ = false;
+  std::unique_ptr<Stream> stream_;
 };
 
 // Opens a file by DOS path with a C stdio mode ("rb", "r+b", "w+b", "wb").

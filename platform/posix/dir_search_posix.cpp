@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,8 +89,6 @@ size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen
   return j;
 }
 
-enum class Listed { Done, Unreadable };
-
 // The attributes of an entry whose kind the listing tells, as attributes_of
 // gives them save the read-only bit; 0 when a status call must tell.
 uint8_t attributes_by_kind(EntryKind kind, std::string_view name) {
@@ -106,68 +105,88 @@ bool listable_only(const Listing& listing) {
   return faccessat(AT_FDCWD, listing.directory.c_str(), X_OK, AT_EACCESS) != 0;
 }
 
-// Every matching entry of a listing, with its status read through the open
-// directory unless the listing's kind of entry is enough for the detail.
-Listed list_matches(const Listing& listing, int fd, bool at_root, std::string_view name_pattern, uint8_t search,
-                    SearchDetail detail, std::vector<DirEntry>& entries) {
-  struct stat st;
+}  // namespace
+
+// A search over a listing in progress: one entry is made at a time, so a
+// search of a folder of 100,000 names holds the names and nothing per entry.
+struct DirSearch::Stream {
+  std::shared_ptr<const Listing> listing;
+  int fd = -1;
+  bool at_root = false;
+  std::string name_pattern;
+  uint8_t search = 0;
+  SearchDetail detail = SearchDetail::Full;
+  size_t next = 0;  // the listing's next name to look at
   bool searchable_known = false;
-  for (size_t i = 0; i < listing.order.size();) {
-    const size_t at = i;
+  ~Stream() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+namespace {
+
+enum class Step { Entry, End, Unreadable };
+
+// The next matching entry of a listing, with its status read through the
+// open directory unless the listing's kind of entry is enough for the
+// detail.
+Step next_match(DirSearch::Stream& s, DirEntry& entry) {
+  const Listing& listing = *s.listing;
+  struct stat st;
+  while (s.next < listing.order.size()) {
+    const size_t at = s.next;
     std::string_view chosen;
-    i = pick_case_twin(listing, i, chosen);
+    s.next = pick_case_twin(listing, s.next, chosen);
     if (unspellable_name(chosen)) continue;
     // A DOS root directory has no "." and "..".
-    if (at_root && (chosen == "." || chosen == "..")) continue;
-    if (!wildcard_match(name_pattern, chosen)) continue;
+    if (s.at_root && (chosen == "." || chosen == "..")) continue;
+    if (!wildcard_match(s.name_pattern, chosen)) continue;
     // The twin chosen carries its own kind.
     size_t chosen_index = at;
     while (listing.name(chosen_index).data() != chosen.data()) ++chosen_index;
     // A kind the listing tells is never a link, so no status call is needed.
-    uint8_t by_kind = detail == SearchDetail::Names ? attributes_by_kind(listing.kind(chosen_index), chosen) : 0;
+    uint8_t by_kind = s.detail == SearchDetail::Names ? attributes_by_kind(listing.kind(chosen_index), chosen) : 0;
     if (by_kind != 0) {
       // Without status calls the directory's search permission is asked once.
-      if (!searchable_known) {
-        if (listable_only(listing)) {
-          entries.clear();
-          return Listed::Unreadable;
-        }
-        searchable_known = true;
+      if (!s.searchable_known) {
+        if (listable_only(listing)) return Step::Unreadable;
+        s.searchable_known = true;
       }
-      if (!search_admits(by_kind, search)) continue;
-      entries.emplace_back();
-      entries.back().name = ascii::upper_case(chosen);
-      entries.back().attributes = by_kind;
-      continue;
+      if (!search_admits(by_kind, s.search)) continue;
+      entry = DirEntry{};
+      entry.name = ascii::upper_case(chosen);
+      entry.attributes = by_kind;
+      return Step::Entry;
     }
     // The entry itself first: one call for all but a link, which is then
     // followed to what it leads to.
     const std::string name(chosen);
-    int status = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    int status = fstatat(s.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
     const bool link = status == 0 && S_ISLNK(st.st_mode);
-    if (link) status = fstatat(fd, name.c_str(), &st, 0);
+    if (link) status = fstatat(s.fd, name.c_str(), &st, 0);
     if (status != 0) {
-      if (errno == EACCES && listable_only(listing)) {
-        entries.clear();
-        return Listed::Unreadable;
-      }
+      if (errno == EACCES && listable_only(listing)) return Step::Unreadable;
       continue;
     }
     uint8_t attributes = attributes_of(st, chosen);
-    if (!search_admits(attributes, search)) continue;
-    entries.emplace_back();
-    fill_entry(entries.back(), chosen, attributes, st);
-    entries.back().link = link;
+    if (!search_admits(attributes, s.search)) continue;
+    fill_entry(entry, chosen, attributes, st);
+    entry.link = link;
+    return Step::Entry;
   }
-  return Listed::Done;
+  return Step::End;
 }
 
 }  // namespace
+
+DirSearch::DirSearch() = default;
+DirSearch::~DirSearch() = default;
 
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, SearchDetail detail) {
   entries_.clear();
   next_ = 0;
   unreadable_ = false;
+  stream_.reset();
   if (!pattern) return false;
   // Only the volume label answers a search for it, and a host has none.
   if (search_attributes == kAttrVolume) return false;
@@ -188,15 +207,35 @@ bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, Searc
     unreadable_ = errno != ENOENT && errno != ENOTDIR;
     return false;
   }
-  unreadable_ =
-      list_matches(*listing, fd, at_root, name_pattern, search_attributes, detail, entries_) == Listed::Unreadable;
-  close(fd);
-  return !entries_.empty();
+  stream_ = std::make_unique<Stream>();
+  stream_->listing = std::move(listing);
+  stream_->fd = fd;
+  stream_->at_root = at_root;
+  stream_->name_pattern.assign(name_pattern);
+  stream_->search = search_attributes;
+  stream_->detail = detail;
+  // The first entry is made here, for find_next to give: a search that
+  // matches nothing, or a directory that cannot be searched, fails at once.
+  entries_.emplace_back();
+  Step step = next_match(*stream_, entries_.back());
+  if (step != Step::Entry) {
+    unreadable_ = step == Step::Unreadable;
+    entries_.clear();
+    stream_.reset();
+    return false;
+  }
+  return true;
 }
 
 const DirEntry* DirSearch::find_next() {
-  if (next_ >= entries_.size()) return nullptr;
-  return &entries_[next_++];
+  if (next_ < entries_.size()) return &entries_[next_++];
+  // Past the first entry of a listing: the one entry slot is made anew.
+  if (!stream_ || entries_.empty()) return nullptr;
+  if (next_match(*stream_, entries_.back()) != Step::Entry) {
+    stream_.reset();
+    return nullptr;
+  }
+  return &entries_.back();
 }
 
 }  // namespace dos

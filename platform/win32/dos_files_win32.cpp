@@ -371,6 +371,11 @@ void keep_one_per_case_twin(std::vector<Candidate>& candidates, std::vector<DirE
 
 }  // namespace
 
+// The Windows search gathers its entries at find_first and keeps no stream.
+struct DirSearch::Stream {};
+DirSearch::DirSearch() = default;
+DirSearch::~DirSearch() = default;
+
 // The host's search returns every field at once: the detail asked for costs
 // nothing less.
 bool DirSearch::find_first(const char* pattern, uint8_t search_attributes, SearchDetail) {

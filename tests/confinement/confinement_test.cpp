@@ -7,8 +7,8 @@
 // module's own files in its working directory.
 //
 // What is not counted, and why: the dynamic loader's reading of its cache
-// and of the shared libraries before main (the trace up to the first other
-// call), and calls on a descriptor that is already open (an empty path with
+// and of the shared libraries before main, or the static C library's look
+// at /proc/self/exe (the trace up to the first other call), and calls on a descriptor that is already open (an empty path with
 // AT_EMPTY_PATH), whose path was checked when it was opened.
 #include <gtest/gtest.h>
 
@@ -141,7 +141,8 @@ std::vector<std::string> named_paths(const Call& call, const std::string& cwd) {
 
 bool loader_path(const std::string& p) {
   static const std::regex libraries("^/(usr/)?lib(32|64|x32)?/.*");
-  return p == "/etc/ld.so.cache" || p == "/etc/ld.so.preload" || std::regex_match(p, libraries);
+  return p == "/etc/ld.so.cache" || p == "/etc/ld.so.preload" || p == "/proc/self/exe" ||
+         std::regex_match(p, libraries);
 }
 
 // ---- the station and its user ----

@@ -99,7 +99,7 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   FaultStation st;
   std::vector<std::string> args = {"k1abc", "1"};
   args.insert(args.end(), c.words.begin(), c.words.end());
-  RunResult r = st.run_with(c.fault, BRIMLO_EXE, args);
+  RunResult r = st.run_with(c.fault, BRIMLO_UNDER_SHIM, args);
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
   EXPECT_EQ(r.status, c.status) << r.out;
@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrimloCase{"list_first_read_fails", {"LIST", "GAMES\\"}, "read:YAPPLBL.SYS:1", 1, spaced_prompt("C:\\"),
                    "Chess for two"},
         BrimloCase{"news_without_label_file", {"NEWS"}, "open:YAPPLBL.SYS", 1, kNoHits},
-        BrimloCase{"news_read_fails_midway", {"NEWS"}, "read:YAPPLBL.SYS:3", 0,
+        // The first read brings the whole small file, the second finds
+        // its end: failing that one leaves the hits of the first shown.
+        BrimloCase{"news_read_fails_midway", {"NEWS"}, "read:YAPPLBL.SYS:2", 0,
                    fatal("5:Unable to read YAPPLBL.SYS"), "README.TXT"},
         BrimloCase{"find_without_label_file", {"FIND", "ZIP"}, "open:YAPPLBL.SYS", 1, kNoHits},
         BrimloCase{"find_every_read_fails", {"FIND", "space", "/L"}, "read:YAPPLBL.SYS", 0,
@@ -172,12 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("3:Unable to create temporary files")}),
     case_name);
 
+// The search for a file without a record reads to the end of the label
+// file: a read that fails after the first block brought every record must
+// not turn into an append, for the record may lie in the part not read.
+TEST(LabelFaults, AReadErrorAfterSomeRecordsIsNoAppend) {
+  FaultStation st;
+  st.write_file("c/NEW.TXT", "new");
+  RunResult r = st.run_with("read:YAPPLBL.SYS:2", BRIMLO_UNDER_SHIM, {"k1abc", "1", "LABEL", "NEW.TXT", "Text"});
+  ASSERT_NE(st.fired.find("fired read YAPPLBL.SYS"), std::string::npos);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(ends_with(r.out, fatal("6:Unable to write YAPPLBL.SYS"))) << r.out;
+  EXPECT_EQ(st.labels(), kOldLabels);
+}
+
 // LABEL's update may fail to open the existing file for a moment (a busy
 // share, a descriptor limit).  Creating it afresh then would throw every
 // label away: the file must keep its records, whatever the reply.
 TEST(LabelFaults, AFailedUpdateOpenNeverEmptiesTheFile) {
   FaultStation st;
-  RunResult r = st.run_with("open:YAPPLBL.SYS:1", BRIMLO_EXE, {"k1abc", "1", "LABEL", "README.TXT", "New", "text"});
+  RunResult r = st.run_with("open:YAPPLBL.SYS:1", BRIMLO_UNDER_SHIM, {"k1abc", "1", "LABEL", "README.TXT", "New", "text"});
   ASSERT_NE(st.fired.find("fired open YAPPLBL.SYS"), std::string::npos);
   std::string after = st.labels();
   if (r.status == 0) {
@@ -325,7 +340,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
       args.push_back(SORVIK_DYNAMIC_EXE);
       new_labels = kNewLabels;
     } else {
-      args.push_back(BRIMLO_EXE);
+      args.push_back(BRIMLO_UNDER_SHIM);
       args.push_back("k1abc");
       args.push_back("1");
       args.insert(args.end(), c.words.begin(), c.words.end());

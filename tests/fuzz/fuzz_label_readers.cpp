@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "labels/label_file.h"
+#include "labels/record_blocks.h"
 #include "module/commands.h"
 #include "module/user_settings.h"
 #include "module/virtual_path.h"
@@ -64,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file("pg/USRINFO.DAT", "PR=E:\\\r\nUS=C:\\ D:\\\r\nSY=2\r\n");
   dos::init_platform();
   dos::forget_directory_cache();
+  {
+    // The block reader, with blocks that cut records, sees every whole one.
+    labels::RecordBlocks blocks(300);
+    FUZZ_CHECK(blocks.open(labels::kLabelFileName));
+    const labels::LabelRecord* run_of_records = nullptr;
+    size_t count = 0;
+    long n;
+    while ((n = blocks.next(run_of_records)) > 0) {
+      FUZZ_CHECK(std::memcmp(run_of_records, data + count * labels::kRecordSize, labels::kRecordSize) == 0);
+      count += static_cast<size_t>(n);
+    }
+    FUZZ_CHECK(n == 0 && count == whole);
+  }
   brimlo::Session session;
   {
     dos::TextFile settings;

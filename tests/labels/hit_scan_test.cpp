@@ -121,6 +121,9 @@ TEST(Find, SearchesNamesWithoutExtensionOrLabels) {
       {{"find", "zip"}, {"ZIPTOOL.EXE"}},
       {{"FIND", "txt"}, {}},
       {{"FIND", "GAME"}, {"GAME.ZIP"}},
+      {{"FIND", "ame"}, {"GAME.ZIP"}},    // not at the name's first byte
+      {{"FIND", "FILES"}, {}},            // in every path, in no name
+      {{"FIND", "TOOL.EXE"}, {}},
       {{"FIND", "radio", "/L"}, {"ZIPTOOL.EXE", "A.TXT"}},
       {{"FIND", "RADIO", "/l"}, {"ZIPTOOL.EXE", "A.TXT"}},
       {{"FIND", "radio", "/X"}, {}},
@@ -200,6 +203,29 @@ TEST(News, StopsAfter101Hits) {
   EXPECT_EQ(names.back(), "F100.TXT");
   EXPECT_EQ(area::captures(r.out, "\r\n\r\n(C:.*)\r\n").size(), 1u);  // one heading
   EXPECT_TRUE(r.out.ends_with(crlf(pad40("many") + area::spaced_prompt("C:\\"))));
+}
+
+// The file is read in blocks of 2048 records: hits on both sides of a
+// block boundary, and a damaged file whose last record is cut short.
+TEST(Find, HitsAcrossBlockBoundaries) {
+  AreaStation st("US=D:\\FILES\\\n");
+  st.file("d/FILES/HITA.TXT", 1, area::k2005_03_07);
+  st.file("d/FILES/HITB.TXT", 1, area::k2005_03_07);
+  std::string records;
+  for (int i = 0; i < 2047; ++i) records += record("D:\\FILES\\GONE" + std::to_string(i) + ".TXT", "gone", 0);
+  records += record("D:\\FILES\\HITA.TXT", "last of the first block", 0);
+  records += record("D:\\FILES\\HITB.TXT", "first of the second block", 0);
+  for (int i = 0; i < 3000; ++i) records += record("D:\\FILES\\GONE" + std::to_string(i) + ".TXT", "gone", 0);
+  records += record("D:\\FILES\\HITA.TXT", "the very last", 0);
+  st.labels(records + record("D:\\FILES\\HITB.TXT", "cut short", 0).substr(0, 100));
+
+  station::RunResult r = st.command({"FIND", "hit"});
+  EXPECT_EQ(r.out, crlf("\n\nC:\\\n   HITA.TXT            1  07-03-5  " + pad40("last of the first block") +
+                        "\n   HITB.TXT            1  07-03-5  " + pad40("first of the second block") +
+                        "\n   HITA.TXT            1  07-03-5  " + pad40("the very last") +
+                        area::spaced_prompt("C:\\")));
+  r = st.command({"NEWS"});
+  EXPECT_EQ(hit_names(r.out), (std::vector<std::string>{"HITA.TXT", "HITB.TXT", "HITA.TXT"}));
 }
 
 TEST(News, LabelFileMissingOrUnreadable) {

@@ -254,6 +254,35 @@ TEST_F(LabelFile, SetLabelOnDamagedLengthKeepsRecordsAligned) {
   EXPECT_EQ(label_bytes::path_of(file, 2), "D:\\C");
 }
 
+// The search reads blocks of 2048 records: the first record of a path is
+// the one set, on whichever side of a block boundary it lies, and a file
+// whose length is no multiple of 128 keeps its records aligned.
+TEST_F(LabelFile, SetLabelAcrossBlockBoundaries) {
+  struct Case {
+    size_t index;  // where the path's first record lies; its copy is the last
+  } cases[] = {{2047}, {2048}, {3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::string bytes;
+    for (size_t i = 0; i < 4100; ++i)
+      bytes += record(i == c.index || i == 4099 ? "D:\\WANTED" : "D:\\R" + std::to_string(i), "old", 0);
+    write(bytes + std::string(50, 'x'));
+    LabelRecord stored;
+    ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\WANTED", "new", stored),
+              labels::SetLabelResult::Stored);
+    std::string file = contents();
+    ASSERT_EQ(file.size(), bytes.size() + 50);
+    for (size_t i : {c.index - 1, c.index, c.index + 1, size_t{4099}})
+      EXPECT_EQ(label_bytes::label_of(file, i).substr(0, 3), i == c.index ? "new" : "old") << i;
+  }
+  // A path without a record: appended at the last whole-record boundary.
+  LabelRecord stored;
+  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\NEW", "n", stored), labels::SetLabelResult::Stored);
+  std::string file = contents();
+  ASSERT_EQ(file.size(), 4101u * 128);
+  EXPECT_EQ(label_bytes::path_of(file, 4100), "D:\\NEW");
+}
+
 TEST_F(LabelFile, SetLabelFailures) {
   LabelRecord stored;
   // A path that no record can hold leaves the file alone.

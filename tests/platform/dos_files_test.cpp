@@ -157,6 +157,30 @@ TEST_F(DosFiles, SearchOrderNamesAndUnspellableNames) {
   EXPECT_EQ(names("C:\\S\\", 0), (std::vector<std::string>{}));  // no name to search
 }
 
+// The entries of a listing are made one at a time as the search goes on: a
+// name that vanished meanwhile is passed over rather than shown stale, and
+// a search begun anew forgets the one before.
+TEST_F(DosFiles, SearchMakesEachEntryWhenItsTurnComes) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) write(std::string("c/S/") + name, "12");
+  dos::DirSearch search;
+  ASSERT_TRUE(search.find_first("C:\\S\\*.*", 0));
+  const dos::DirEntry* e = search.find_next();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->name, "A.TXT");
+  fs::remove(path("c/S/b.txt"));
+  write("c/S/c.txt", "grown");
+  e = search.find_next();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->name, "C.TXT");
+  EXPECT_EQ(e->size, 5u);
+  ASSERT_TRUE(search.find_first("C:\\S\\D.*", 0));
+  e = search.find_next();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->name, "D.TXT");
+  EXPECT_EQ(search.find_next(), nullptr);
+  EXPECT_EQ(search.find_next(), nullptr);
+}
+
 TEST_F(DosFiles, SearchAttributes) {
   write("c/A/plain.txt", "p");
   write("c/A/locked.txt", "l");

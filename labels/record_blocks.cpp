@@ -1,0 +1,75 @@
+#include "labels/record_blocks.h"
+
+#include <cstring>
+#include <new>
+
+namespace labels {
+
+namespace {
+
+constexpr std::align_val_t kBufferAlignment{4096};
+
+}  // namespace
+
+RecordBlocks::RecordBlocks(size_t block_size)
+    : block_size_(block_size < static_cast<size_t>(kRecordSize) ? kRecordSize : block_size),
+      buffer_(static_cast<unsigned char*>(::operator new(block_size_, kBufferAlignment))) {}
+
+RecordBlocks::~RecordBlocks() { ::operator delete(buffer_, kBufferAlignment); }
+
+bool RecordBlocks::open(const char* path) {
+  carried_ = piece_at_ = 0;
+  next_index_ = first_index_ = 0;
+  at_end_ = false;
+  return file_.open(path);
+}
+
+long RecordBlocks::next(const LabelRecord*& records) {
+  if (!file_.is_open()) return -1;
+  // The piece of a cut record left by the last call goes to the front, to
+  // be completed by this read; the records given out before lay ahead of it.
+  if (carried_ > 0 && piece_at_ > 0) std::memmove(buffer_, buffer_ + piece_at_, carried_);
+  piece_at_ = 0;
+  size_t filled = carried_;
+  // Read until at least one record is whole and none is cut at the end, so
+  // that what comes back is handed out at once, before the next read.
+  while (!at_end_ && (filled < static_cast<size_t>(kRecordSize) || filled % kRecordSize != 0) &&
+         filled < block_size_) {
+    long n = file_.read(buffer_ + filled, block_size_ - filled);
+    if (n < 0) return -1;
+    if (n == 0) at_end_ = true;
+    filled += static_cast<size_t>(n);
+  }
+  size_t whole = filled / kRecordSize;
+  size_t used = whole * kRecordSize;
+  // Only the end of the file leaves a piece that no read completes.
+  carried_ = at_end_ ? 0 : filled - used;
+  piece_at_ = used;
+  if (whole == 0) return 0;
+  records = reinterpret_cast<const LabelRecord*>(buffer_);
+  first_index_ = next_index_;
+  next_index_ += whole;
+  return static_cast<long>(whole);
+}
+
+bool RecordBlocks::rewind() {
+  carried_ = piece_at_ = 0;
+  next_index_ = first_index_ = 0;
+  at_end_ = false;
+  return file_.seek(0);
+}
+
+int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
+  unsigned char* out = reinterpret_cast<unsigned char*>(&record);
+  size_t got = 0;
+  uint64_t offset = index * kRecordSize;
+  while (got < sizeof record) {
+    long n = file_.read_at(offset + got, out + got, sizeof record - got);
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    got += static_cast<size_t>(n);
+  }
+  return 1;
+}
+
+}  // namespace labels

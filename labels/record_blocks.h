@@ -1,0 +1,58 @@
+// The label file read in large blocks: the scans look at the records where
+// they lie in the block instead of copying each one out of a stream.  Reads
+// go straight into a page-aligned buffer with the host's read call; a buffer
+// off alignment, a stdio stream or a mapping of the file all cost more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "labels/label_file.h"
+#include "platform/input_file.h"
+
+namespace labels {
+
+constexpr size_t kScanBlockSize = 256 * 1024;
+
+class RecordBlocks {
+ public:
+  // Any block size of at least one record works (the tests use small ones
+  // to put records across block boundaries); the scans use kScanBlockSize.
+  explicit RecordBlocks(size_t block_size = kScanBlockSize);
+  ~RecordBlocks();
+  RecordBlocks(const RecordBlocks&) = delete;
+  RecordBlocks& operator=(const RecordBlocks&) = delete;
+
+  // Opens the label file by DOS path, positioned at record 0.
+  bool open(const char* path);
+  bool is_open() const { return file_.is_open(); }
+  void close() { file_.close(); }
+
+  // The next whole records in file order, valid until the next call: their
+  // count (at least 1), 0 at the end of the file, -1 after a read error.
+  // A record that one read left incomplete is completed by the next, so a
+  // short read never splits one; a trailing piece of fewer than 128 bytes
+  // is never a record.
+  long next(const LabelRecord*& records);
+  // Record number of the first record that the last call to next gave.
+  uint64_t first_index() const { return first_index_; }
+  // Back to record 0; false when the host cannot seek.
+  bool rewind();
+
+  // One record by its number, read apart from the sequence of next (which
+  // it leaves where it was): 1 when read, 0 when the file does not hold
+  // that record whole (any more), -1 after a read error.
+  int read_at(uint64_t index, LabelRecord& record);
+
+ private:
+  dos::InputFile file_;
+  size_t block_size_;
+  unsigned char* buffer_;
+  size_t carried_ = 0;   // bytes of a record that the last read cut
+  size_t piece_at_ = 0;  // where they lie in the buffer
+  uint64_t next_index_ = 0;
+  uint64_t first_index_ = 0;
+  bool at_end_ = false;
+};
+
+}  // namespace labels

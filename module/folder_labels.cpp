@@ -1,0 +1,86 @@
+#include "module/folder_labels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ascii.h"
+
+namespace brimlo {
+
+namespace {
+
+// FNV-1a over the upper-cased name.  Names of one hash are told apart by
+// reading their records back, so a collision costs a read, never a label.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t hash_step(uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(ascii::upper(c))) * 1099511628211ull; }
+
+// The whole-path comparison of the circular lookup: a record without its
+// zero byte is damaged and matches no path.
+bool same_path_ignoring_case(const char (&stored)[labels::kPathSize], const char* wanted) {
+  for (int i = 0; i < labels::kPathSize; ++i) {
+    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
+    if (stored[i] == '\0') return true;
+  }
+  return false;
+}
+
+// The hash of the name that follows the prefix, when the record's path is
+// the prefix and one name, and a whole path.
+bool name_below(const char (&path)[labels::kPathSize], const char* prefix, size_t prefix_length, uint64_t& hash) {
+  for (size_t i = 0; i < prefix_length; ++i)
+    if (ascii::upper(path[i]) != ascii::upper(prefix[i])) return false;  // the record's zero byte ends it too
+  hash = kHashStart;
+  size_t i = prefix_length;
+  for (; i < static_cast<size_t>(labels::kPathSize) && path[i] != '\0'; ++i) {
+    if (path[i] == '\\') return false;
+    hash = hash_step(hash, path[i]);
+  }
+  return i > prefix_length && i < static_cast<size_t>(labels::kPathSize);
+}
+
+}  // namespace
+
+bool FolderLabels::gather(labels::RecordBlocks& file, const char* prefix, size_t prefix_length) {
+  candidates_.clear();
+  prefix_length_ = prefix_length;
+  record_count_ = 0;
+  position_ = 0;
+  const labels::LabelRecord* run = nullptr;
+  long count;
+  while ((count = file.next(run)) > 0) {
+    for (long i = 0; i < count; ++i) {
+      uint64_t hash;
+      if (name_below(run[i].path, prefix, prefix_length, hash))
+        candidates_.push_back({hash, file.first_index() + static_cast<uint64_t>(i)});
+    }
+    record_count_ = file.first_index() + static_cast<uint64_t>(count);
+  }
+  if (count < 0) return false;
+  std::sort(candidates_.begin(), candidates_.end());
+  return true;
+}
+
+FolderLabels::Lookup FolderLabels::lookup(labels::RecordBlocks& file, const char* entry_path,
+                                          labels::LabelRecord& record) {
+  uint64_t hash = kHashStart;
+  for (const char* c = entry_path + prefix_length_; *c; ++c) hash = hash_step(hash, *c);
+  auto first = std::lower_bound(candidates_.begin(), candidates_.end(), Candidate{hash, 0});
+  auto last = first;
+  while (last != candidates_.end() && last->name_hash == hash) ++last;
+  // From where the last lookup stopped to the end, then from the start.
+  auto from = std::lower_bound(first, last, Candidate{hash, position_});
+  for (int pass = 0; pass < 2; ++pass) {
+    auto begin = pass == 0 ? from : first, end = pass == 0 ? last : from;
+    for (auto it = begin; it != end; ++it) {
+      int got = file.read_at(it->index, record);
+      if (got < 0) return Lookup::ReadError;
+      if (got == 0 || !same_path_ignoring_case(record.path, entry_path)) continue;
+      position_ = it->index + 1;
+      return Lookup::Found;
+    }
+  }
+  position_ = record_count_;
+  return Lookup::Missing;
+}
+
+}  // namespace brimlo
