@@ -12,7 +12,7 @@
 #include "labels/label_journal.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
 
 namespace {
 

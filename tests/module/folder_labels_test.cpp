@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // dates and the labels of the label file.
 #include <gtest/gtest.h>
 
-#include "tests/labels/area_station.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/module/area_station.h"
+#include "tests/support/label_bytes.h"
 #include "tests/support/named_cases.h"
 
 namespace {
