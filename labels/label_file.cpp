@@ -216,6 +216,8 @@ SetLabelResult set_labels(const char* file_path, const std::vector<std::string>&
     if (journaled < count)
       written = journaled > 0 && write_updated_copy(blocks, new_path, changes, journaled, whole_records);
   }
+  // Windows moves nothing over a file that is still open.
+  input.close();
   written = written && dos::replace_file(new_path, file_path);
   if (!written) {
     dos::delete_file(new_path);
