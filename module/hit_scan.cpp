@@ -22,7 +22,6 @@ constexpr int kHitLimit = 100;  // the scan stops once the count is above it
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kVirtualDirectorySize = 2 + labels::kPathSize;
 
-
 struct ScanQuery {
   bool find_mode = false;
   bool label_search = false;
@@ -131,6 +130,18 @@ bool record_qualifies(const Session& session, const ScanQuery& query, const labe
   return true;
 }
 
+// The file's own directory entry, for its size and date; nullptr when the
+// disk holds no such file, when it is a directory, or when a link takes it
+// out of the user's areas.  Hidden and read-only files have theirs too.
+const dos::DirEntry* entry_on_disk(const char* path, const AreaBounds& bounds, dos::DirSearch& search) {
+  uint8_t attributes = 0;
+  if (!dos::get_attributes(path, &attributes) || (attributes & dos::kAttrDirectory)) return nullptr;
+  if (!bounds.holds(path)) return nullptr;
+  if (!search.find_first(path, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrReadOnly | dos::kAttrArchive))
+    return nullptr;
+  return search.find_next();
+}
+
 void hit_scan(const Session& session, const ScanQuery& query) {
   int hits = 0;
   labels::RecordBlocks blocks;
@@ -149,15 +160,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
       for (long i = 0; i < count; ++i) {
         const labels::LabelRecord& record = run[i];
         if (!record_qualifies(session, query, record, virtual_directory, file_name)) continue;
-        uint8_t attributes = 0;
-        if (!dos::get_attributes(record.path, &attributes) || (attributes & dos::kAttrDirectory)) continue;
-        // A file that a link takes out of the areas is not there for this user.
-        if (!bounds.holds(record.path)) continue;
-        // The file's own entry for its size and date; hidden and read-only
-        // files have theirs too.
-        const dos::DirEntry* entry = nullptr;
-        if (search.find_first(record.path, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrReadOnly | dos::kAttrArchive))
-          entry = search.find_next();
+        const dos::DirEntry* entry = entry_on_disk(record.path, bounds, search);
         if (!entry) continue;
         show_hit(record, virtual_directory, file_name, *entry, previous_directory);
         if (++hits > kHitLimit) break;

@@ -24,8 +24,7 @@ void warn_about_missing_drive_folders(const brimlo::Session& session) {
   bool seen[26] = {};
   auto check = [&](const char* path) {
     if (path[0] == '\0' || path[1] != ':') return;
-    char letter = path[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    char letter = ascii::upper(path[0]);
     if (letter < 'A' || letter > 'Z' || seen[letter - 'A']) return;
     seen[letter - 'A'] = true;
     std::string problem = dos::drive_folder_problem(letter - 'A');

@@ -122,18 +122,16 @@ bool AreaBounds::holds(const char* real_path) const {
 
 namespace {
 
-// The real DOS path that the drive map gives a virtual path, links not yet
-// looked at.
-bool form_real_path(const Session& session, const char* virtual_path, char* out) {
+// The real root behind a virtual path's letter and the part of the path
+// that follows it; false for a letter that names no root of this user.
+bool root_and_rest(const Session& session, const char* virtual_path, const char*& root, const char*& rest) {
   const UserSettings& settings = session.settings;
-  if (!settings.privileged && !path_confined(session, virtual_path)) return false;
   // For a user who is not privileged the letter names a drive of the map,
   // so "p:" and "d:" typed in a path argument are the drives P: and D:.  A
   // privileged user's path is a real one, and only "P" itself is the
   // personal drive there.
   char letter = settings.privileged ? virtual_path[0] : ascii::upper(virtual_path[0]);
-  const char* root;
-  const char* rest = remainder_of(virtual_path);
+  rest = remainder_of(virtual_path);
   if (letter == 'P') {
     // Without a personal directory P: names nothing: no host path is formed
     // from the marker, which a relative lookup would find in the working
@@ -150,6 +148,15 @@ bool form_real_path(const Session& session, const char* virtual_path, char* out)
     if (index < 0 || index >= settings.drive_count || index >= kDriveSlots) return false;
     root = settings.drive_roots[index];
   }
+  return true;
+}
+
+// The real DOS path that the drive map gives a virtual path, links not yet
+// looked at.
+bool form_real_path(const Session& session, const char* virtual_path, char* out) {
+  const char* root;
+  const char* rest;
+  if (!path_confined(session, virtual_path) || !root_and_rest(session, virtual_path, root, rest)) return false;
   size_t root_length = std::strlen(root), rest_length = std::strlen(rest);
   if (root_length + rest_length > kRealPathSize - 1) return false;
   std::memcpy(out, root, root_length);

@@ -169,100 +169,186 @@ struct ConsoleSession {
 
 constexpr int kFailed = 1;
 
-int run(int argc, char** argv) {
-  int exit_status = 0;
-  const int32_t start_time = dos::clock_seconds();
-
-  console::clear_screen();
-  write_banner();
-
-  SorvikConfig config;
+// False, with the reason on the screen, when SORVIK.INI cannot be used.
+bool read_configuration(SorvikConfig& config) {
   switch (read_config(kConfigFileName, config)) {
     case ConfigStatus::Ok:
-      break;
+      return true;
     case ConfigStatus::CannotOpen:
       console::std_printf("Error: Unable to open SORVIK.INI file.\n\n");
-      return kFailed;
+      return false;
     case ConfigStatus::BadContent:
       console::std_printf("Error while reading SORVIK.INI file.\n\n");
-      return kFailed;
+      return false;
   }
+  return false;
+}
 
-  char label_path[kLabelPathSize];
-  std::snprintf(label_path, sizeof label_path, "%s%s", config.label_directory, labels::kLabelFileName);
-
-  draw_frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kFrameColour);
-  console::move_cursor(kHelpCursorColumn, kHelpCursorRow);
-
-  OperatorFlags flags;
-  if (argc > 1) {
-    write_help_box();
-    if (ascii::equal_ignoring_case(argv[1], "/NEW")) {
-      flags.ask_new = true;
-    } else if (ascii::equal_ignoring_case(argv[1], "/ALL")) {
-      flags.ask_all = true;
-    } else {
-      console::std_printf("\n\n\n        Invalid command: %s\n\a", argv[1]);
-      return kFailed;
-    }
+// /NEW or /ALL, with the help box for the edit field; false for any other
+// word.
+bool read_operator_option(const char* word, OperatorFlags& flags) {
+  write_help_box();
+  if (ascii::equal_ignoring_case(word, "/NEW")) {
+    flags.ask_new = true;
+  } else if (ascii::equal_ignoring_case(word, "/ALL")) {
+    flags.ask_all = true;
+  } else {
+    console::std_printf("\n\n\n        Invalid command: %s\n\a", word);
+    return false;
   }
+  return true;
+}
 
-  console::set_window(kDisplayLeft, kDisplayTop, kDisplayRight, kDisplayBottom);
-
+SharedFiles shared_files_of(const SorvikConfig& config) {
   SharedFiles files;
-  std::snprintf(files.label, sizeof files.label, "%s", label_path);
+  std::snprintf(files.label, sizeof files.label, "%s%s", config.label_directory, labels::kLabelFileName);
   std::snprintf(files.lock, sizeof files.lock, "%s%s", config.label_directory, labels::kLockFileName);
   std::snprintf(files.journal, sizeof files.journal, "%s%s", config.label_directory, labels::kJournalFileName);
+  return files;
+}
 
-  // One rebuild at a time: a second one would share YAPPLBL.TMP.  Taken
-  // before the run touches any file of the rebuild, held to its end.
-  dos::FileLock rebuild;
+// One rebuild at a time: a second one would share YAPPLBL.TMP.  Taken
+// before the run touches any file of the rebuild, held to its end.
+bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& files, dos::FileLock& rebuild,
+                             dos::FileLock& own_new_file) {
   if (!rebuild.acquire(files.lock, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
     // A lock file that cannot even be made means a label directory that
     // cannot be used at all.
     uint8_t attributes = 0;
     if (dos::get_attributes(files.lock, &attributes))
-      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", label_path);
+      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", files.label);
     else
-      console::std_printf("Error: Unable to open %s\n", label_path);
-    return kFailed;
+      console::std_printf("Error: Unable to open %s\n", files.label);
+    return false;
   }
   // YAPPLBL.TMP lies in the current directory: when that is known not to be
   // the label directory (whose lock this run holds already), a rebuild of
   // another label directory run from here would share it, so it is guarded
   // there as well.
-  dos::FileLock own_new_file;
   dos::DirectoryIdentity label_home, here;
   bool elsewhere = dos::identify_directory(config.label_directory, label_home) &&
                    dos::identify_directory(".", here) && !label_home.same_directory(here);
   if (elsewhere && !own_new_file.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
     console::std_printf("Error: %s is in use by another sorvik run.\n\n", kNewFileName);
-    return kFailed;
+    return false;
   }
+  return true;
+}
 
-  // The old file is read as it stands at one moment, under the Writer slot:
-  // from then on every LABEL goes to the journal as well, which starts empty.
-  dos::FileLock writer;
+// The old file as it stands at one moment, taken under the Writer slot: from
+// then on every LABEL goes to the journal as well, which starts empty.
+// nullptr, with the reason on the screen, when it cannot be.
+FILE* open_old_file_and_start_journal(const SharedFiles& files, dos::FileLock& writer, bool& had_label_file) {
   if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
     console::std_printf("Error: Unable to open %s\n", files.lock);
-    return kFailed;
+    return nullptr;
   }
   uint8_t attributes = 0;
-  const bool had_label_file = dos::get_attributes(label_path, &attributes);
-  FILE* input = open_label_file(label_path);
+  had_label_file = dos::get_attributes(files.label, &attributes);
+  FILE* input = open_label_file(files.label);
   if (input == nullptr) {
-    console::std_printf("Error: Unable to open %s\n", label_path);
-    return kFailed;
+    console::std_printf("Error: Unable to open %s\n", files.label);
+    return nullptr;
   }
   // A journal left by a rebuild that did not finish holds labels that are in
   // the label file already, perhaps older than what it holds now.
   if (!labels::empty_journal(files.journal)) {
     std::fclose(input);
     console::std_printf("Error: Unable to open %s\n", files.journal);
-    return kFailed;
+    return nullptr;
   }
   writer.release();
+  return input;
+}
 
+// The walk of every configured root into the new file, with the old file's
+// paths learnt first; the records of the old file that no walk carried over
+// are counted as dropped.
+MergeStatus walk_roots(MergeRun& merge, const SorvikConfig& config, OldPathFilter& old_paths) {
+  FILE* input = merge.input;
+  if (std::fseek(input, 0, SEEK_END) == 0) {
+    long length = std::ftell(input);
+    if (length > 0) merge.carried.assign(static_cast<size_t>(length / labels::kRecordSize), false);
+  }
+  std::rewind(input);
+  for (const std::string& directory : config.directories) {
+    dos::DirectoryIdentity root;
+    if (dos::identify_directory(directory.c_str(), root)) merge.roots.push_back(root);
+  }
+  merge.filter = &old_paths;
+  MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
+  for (const std::string& directory : config.directories) {
+    if (status != MergeStatus::Ok) break;
+    status = walk_root(merge, directory.c_str());
+  }
+  for (bool carried : merge.carried) merge.counts.dropped += carried ? 0 : 1;
+  return status;
+}
+
+enum class Commit {
+  Done,
+  Abandoned,   // the label file stays as it was and the new file went
+  NotInPlace,  // the move, or putting it on the disk, failed
+};
+
+// The commit: short, under the Writer slot, so that no LABEL falls between
+// the journal and the move.
+Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, MergeRun& merge, dos::FileLock& writer,
+                    bool had_label_file) {
+  FILE* output = merge.output;
+  auto fail = [&](MergeStatus failure) {
+    report_merge_failure(failure, merge);
+    dos::delete_file(kNewFileName);
+    return Commit::Abandoned;
+  };
+  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+    std::fclose(output);
+    dos::delete_file(kNewFileName);
+    console::std_printf("Error: Unable to open %s\n", files.lock);
+    return Commit::Abandoned;
+  }
+  if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
+    std::fclose(output);
+    return fail(MergeStatus::WriteError);
+  }
+  if (!finish_output(output)) return fail(MergeStatus::WriteError);
+
+  Commit result = Commit::Done;
+  if (!replace_label_file(config.label_directory, files.label, had_label_file)) {
+    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", files.label);
+    result = Commit::NotInPlace;
+  } else if (!dos::sync_directory_of(files.label)) {
+    // In place, but not known to be on the disk: a power cut could still
+    // bring the old file back.
+    console::std_printf("Error: Unable to put %s on the disk\n", files.label);
+    result = Commit::NotInPlace;
+  } else {
+    labels::empty_journal(files.journal);  // what it held is in the new file
+  }
+  writer.release();
+  return result;
+}
+
+int run(int argc, char** argv) {
+  const int32_t start_time = dos::clock_seconds();
+
+  console::clear_screen();
+  write_banner();
+  SorvikConfig config;
+  if (!read_configuration(config)) return kFailed;
+  const SharedFiles files = shared_files_of(config);
+
+  draw_frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kFrameColour);
+  console::move_cursor(kHelpCursorColumn, kHelpCursorRow);
+  OperatorFlags flags;
+  if (argc > 1 && !read_operator_option(argv[1], flags)) return kFailed;
+  console::set_window(kDisplayLeft, kDisplayTop, kDisplayRight, kDisplayBottom);
+
+  dos::FileLock rebuild, own_new_file, writer;
+  if (!lock_out_other_rebuilds(config, files, rebuild, own_new_file)) return kFailed;
+  bool had_label_file = false;
+  FILE* input = open_old_file_and_start_journal(files, writer, had_label_file);
+  if (input == nullptr) return kFailed;
   FILE* output = dos::open_file(kNewFileName, "w+b");
   if (output == nullptr) {
     std::fclose(input);
@@ -277,69 +363,23 @@ int run(int argc, char** argv) {
   merge.start_time = start_time;
   merge.default_label = config.default_label;
   merge.flags = &flags;
-  if (std::fseek(input, 0, SEEK_END) == 0) {
-    long length = std::ftell(input);
-    if (length > 0) merge.carried.assign(static_cast<size_t>(length / labels::kRecordSize), false);
-  }
-  std::rewind(input);
-  for (const std::string& directory : config.directories) {
-    dos::DirectoryIdentity root;
-    if (dos::identify_directory(directory.c_str(), root)) merge.roots.push_back(root);
-  }
   OldPathFilter old_paths;
-  merge.filter = &old_paths;
-  MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
-  for (const std::string& directory : config.directories) {
-    if (status != MergeStatus::Ok) break;
-    status = walk_root(merge, directory.c_str());
-  }
+  MergeStatus status = walk_roots(merge, config, old_paths);
   std::fclose(input);
-  for (bool carried : merge.carried) merge.counts.dropped += carried ? 0 : 1;
-
-  // Whatever fails from here on, the label file stays as it was and the
-  // run's own new file goes.
-  auto fail = [&](MergeStatus failure) {
-    report_merge_failure(failure, merge);
-    dos::delete_file(kNewFileName);
-    return kFailed;
-  };
   if (status != MergeStatus::Ok) {
     std::fclose(output);
-    return fail(status);
-  }
-
-  // The commit: short, under the Writer slot, so that no LABEL falls between
-  // the journal and the move.
-  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
-    std::fclose(output);
+    report_merge_failure(status, merge);
     dos::delete_file(kNewFileName);
-    console::std_printf("Error: Unable to open %s\n", files.lock);
     return kFailed;
   }
-  if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
-    std::fclose(output);
-    return fail(MergeStatus::WriteError);
-  }
-  if (!finish_output(output)) return fail(MergeStatus::WriteError);
 
-  if (!replace_label_file(config.label_directory, label_path, had_label_file)) {
-    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", label_path);
-    exit_status = kFailed;
-  } else if (!dos::sync_directory_of(label_path)) {
-    // In place, but not known to be on the disk: a power cut could still
-    // bring the old file back.
-    console::std_printf("Error: Unable to put %s on the disk\n", label_path);
-    exit_status = kFailed;
-  } else {
-    labels::empty_journal(files.journal);  // what it held is in the new file
-  }
-  writer.release();
-  if (exit_status == 0) console::write_text("\n\r  All done.\n");
+  Commit commit = commit_new_file(config, files, merge, writer, had_label_file);
+  if (commit == Commit::Abandoned) return kFailed;
+  if (commit == Commit::Done) console::write_text("\n\r  All done.\n");
   if (!console::terminal_attached()) write_summary(merge.counts);
-
   console::set_window(1, 1, console::kColumns, console::kRows);
   console::std_printf("%s", kClosingText);
-  return exit_status;
+  return commit == Commit::Done ? 0 : kFailed;
 }
 
 }  // namespace

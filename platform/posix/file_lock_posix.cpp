@@ -96,13 +96,6 @@ bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int 
   return true;
 }
 
-bool FileLock::acquire(const char* dos_lock_path, LockSlot slot, int timeout_ms) {
-  release();
-  std::string host;
-  if (!host_path(dos_lock_path, host)) return false;
-  return acquire_host_path(host.c_str(), slot, timeout_ms);
-}
-
 void FileLock::release() {
   if (handle_ == kNoHandle) return;
   int fd = static_cast<int>(handle_);

@@ -162,8 +162,10 @@ bool resolve_dos_path(const char* dos_path, Resolved& r, bool bare_in_working_di
   if (!parse_drive(rest, drive)) return false;
   if (drive < 0 && bare_in_working_directory && is_bare_name(rest)) return resolve_bare_name(rest, r);
 
+  // Both a parsed letter and the current drive (only ever set to a letter)
+  // lie in A: to Z:; the drive may still be missing from the table.
   if (drive < 0) drive = state.current_drive;
-  if (drive < 0 || drive >= kDriveLetters || state.drives.roots[drive].empty()) return false;
+  if (state.drives.roots[drive].empty()) return false;
   r.drive = drive;
 
   std::vector<std::string_view> pieces;

@@ -421,6 +421,17 @@ const DirEntry* DirSearch::find_next() {
   return &entries_[next_++];
 }
 
+FILE* read_stream_of(HANDLE handle) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, "rb");
+  if (!stream) _close(fd);
+  return stream;
+}
+
 FILE* open_file(const char* path, const char* mode) {
   std::string host;
   if (!resolve(path, true, host)) return nullptr;
@@ -431,14 +442,7 @@ FILE* open_file(const char* path, const char* mode) {
   HANDLE handle = CreateFileA(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  FILE* stream = _fdopen(fd, "rb");
-  if (!stream) _close(fd);
-  return stream;
+  return read_stream_of(handle);
 }
 
 bool rename_file(const char* from, const char* to) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/win32/win32_state.h"
 
 namespace dos {
 
@@ -38,14 +39,7 @@ FILE* open_snapshot(const char* path) {
     DeleteFileA(copy);
     return nullptr;
   }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  FILE* stream = _fdopen(fd, "rb");
-  if (!stream) _close(fd);
-  return stream;
+  return read_stream_of(handle);
 }
 
 }  // namespace dos

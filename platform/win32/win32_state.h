@@ -1,6 +1,9 @@
 // What the Win32 platform knows of the process, set by init_platform.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdio>
 #include <string>
 
 namespace dos {
@@ -18,5 +21,9 @@ Win32State& win32_state();
 
 // True when Windows knows a drive of that number (0 = A:).
 bool drive_exists(int drive);
+
+// A binary read stream over an open handle, which it then owns; nullptr (the
+// handle closed) when the C library cannot take it.
+FILE* read_stream_of(HANDLE handle);
 
 }  // namespace dos

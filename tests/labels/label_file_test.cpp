@@ -12,7 +12,8 @@
 #include "labels/label_journal.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
+#include "tests/support/label_directory.h"
 
 namespace {
 
@@ -22,24 +23,8 @@ using labels::LabelRecord;
 
 // Each test works on YAPPLBL.SYS by its bare name in a fresh working
 // directory, as brimlo does.
-class LabelFile : public ::testing::Test {
+class LabelFile : public LabelDirectoryTest {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string base = (fs::temp_directory_path() / "labels.XXXXXX").string();
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
-    dir_ = base;
-    fs::current_path(dir_);
-    dos::init_platform();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& bytes) {
-    std::ofstream out(dir_ / labels::kLabelFileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
   std::string contents() const {
     std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
     std::ostringstream s;
@@ -51,8 +36,6 @@ class LabelFile : public ::testing::Test {
     EXPECT_NE(file, nullptr);
     return file;
   }
-
-  fs::path previous_, dir_;
 };
 
 // Counts what the lookup reports, as sorvik's redraw does.

@@ -12,33 +12,15 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
+#include "tests/support/label_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using label_bytes::record;
 
-class RecordBlocksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string base = (fs::temp_directory_path() / "blocks.XXXXXX").string();
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
-    dir_ = base;
-    fs::current_path(dir_);
-    dos::init_platform();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& bytes) {
-    std::ofstream out(dir_ / labels::kLabelFileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  fs::path previous_, dir_;
-};
+using RecordBlocksTest = LabelDirectoryTest;
 
 std::string numbered(int n) { return "D:\\FILES\\R" + std::to_string(n) + ".ZIP"; }
 

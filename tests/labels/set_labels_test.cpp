@@ -2,17 +2,16 @@
 // one update per path after the other leaves, whether the host copies the
 // unchanged bytes itself or they come through the program.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "labels/label_file.h"
 #include "platform/dos_files.h"
 #include "platform/output_file.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
+#include "tests/support/label_directory.h"
 
 namespace {
 
@@ -52,25 +51,15 @@ std::string path_at(size_t i) { return "D:\\R\\F" + std::to_string(i) + ".ZIP"; 
 
 enum class Copy { ByTheHost, ThroughTheProgram };
 
-class SetLabels : public ::testing::TestWithParam<Copy> {
+class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterface<Copy> {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    std::string base = (fs::temp_directory_path() / "set_labels.XXXXXX").string();
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
-    dir_ = base;
-    fs::current_path(dir_);
-    dos::init_platform();
+    LabelDirectoryTest::SetUp();
     dos::OutputFile::use_block_copy_only(GetParam() == Copy::ThroughTheProgram);
   }
   void TearDown() override {
     dos::OutputFile::use_block_copy_only(false);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& bytes) {
-    std::ofstream out(dir_ / labels::kLabelFileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    LabelDirectoryTest::TearDown();
   }
   std::string contents() const {
     std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
@@ -78,8 +67,6 @@ class SetLabels : public ::testing::TestWithParam<Copy> {
     s << in.rdbuf();
     return s.str();
   }
-
-  fs::path previous_, dir_;
 };
 
 TEST_P(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {

@@ -13,31 +13,16 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
+#include "tests/support/label_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using label_bytes::record;
 
-class FolderLabelsTest : public ::testing::Test {
+class FolderLabelsTest : public LabelDirectoryTest {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string base = (fs::temp_directory_path() / "folder.XXXXXX").string();
-    ASSERT_NE(mkdtemp(base.data()), nullptr);
-    dir_ = base;
-    fs::current_path(dir_);
-    dos::init_platform();
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-  void write(const std::string& bytes) {
-    std::ofstream out(dir_ / labels::kLabelFileName, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
 
   // The label each lookup finds ("-" for none), by the gathered lookups...
   std::vector<std::string> gathered(const char* prefix, const std::vector<std::string>& entries) {
@@ -66,7 +51,6 @@ class FolderLabelsTest : public ::testing::Test {
     return found;
   }
 
-  fs::path previous_, dir_;
 };
 
 TEST_F(FolderLabelsTest, SameRecordsAsTheCircularLookup) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/module/module_station.h"
+#include "tests/support/named_cases.h"
 
 namespace brimlo_test {
 namespace {
@@ -121,46 +122,63 @@ std::string help_text(bool privileged, const std::string& path) {
   return crlf(h) + plain_prompt(path);
 }
 
-TEST(Interpreter, HelpAtBothPrivilegeLevels) {
-  struct Case {
-    const char* sy;
-    bool extra_lines;
-  } cases[] = {{"SY=0", false}, {"SY=4", false}, {"SY=2", true}, {"SY=6", true}};
-  for (const auto& c : cases) {
-    for (const char* word : {"?", "h", "H"}) {
-      ModuleStation m(std::string("US=D:\\FILES\\\n") + c.sy + "\n");
-      RunResult r = m.from("C:\\GAMES\\", {word});
-      EXPECT_EQ(r.out, help_text(c.extra_lines, "C:\\GAMES\\")) << c.sy << " " << word;
-      EXPECT_EQ(r.status, 1);
-    }
+struct HelpCase {
+  const char* name;
+  const char* sy;
+  bool extra_lines;
+};
+void PrintTo(const HelpCase& c, std::ostream* out) { *out << c.name; }
+
+class HelpAtPrivilegeLevel : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpAtPrivilegeLevel, ForEveryHelpWord) {
+  for (const char* word : {"?", "h", "H"}) {
+    ModuleStation m(std::string("US=D:\\FILES\\\n") + GetParam().sy + "\n");
+    RunResult r = m.from("C:\\GAMES\\", {word});
+    EXPECT_EQ(r.out, help_text(GetParam().extra_lines, "C:\\GAMES\\")) << word;
+    EXPECT_EQ(r.status, 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, HelpAtPrivilegeLevel,
+                         testing::Values(HelpCase{"NoBits", "SY=0", false}, HelpCase{"DosOnly", "SY=4", false},
+                                         HelpCase{"Privileged", "SY=2", true},
+                                         HelpCase{"PrivilegedAndDos", "SY=6", true}),
+                         CaseName());
 
 // LIST, NEWS, FIND and LABEL print their own replies; here only the choice
 // of handler is checked: each ends with its own prompt, never with the
 // invalid-command reply.
-TEST(Interpreter, ListingWordsReachTheirHandlers) {
-  struct Case {
-    std::vector<std::string> words;
-    std::string settings;
-    std::string ending;
-  } cases[] = {
-      {{"LIST"}, kMappedUser, spaced_prompt("C:\\")},
-      {{"news"}, kMappedUser, spaced_prompt("C:\\")},
-      {{"NEW"}, kMappedUser, spaced_prompt("C:\\")},
-      {{"NEWEST"}, kMappedUser, spaced_prompt("C:\\")},
-      {{"FIND", "README"}, kMappedUser, spaced_prompt("C:\\")},
-      {{"LABEL", "README.TXT", "A", "text"}, "US=D:\\FILES\\\nSY=2\n", plain_prompt("C:\\")},
-  };
-  for (const auto& c : cases) {
-    ModuleStation m(c.settings);
-    RunResult r = m.from("C:\\", c.words);
-    EXPECT_EQ(r.status, 1) << c.words[0];
-    ASSERT_GE(r.out.size(), c.ending.size()) << c.words[0];
-    EXPECT_EQ(r.out.substr(r.out.size() - c.ending.size()), c.ending) << c.words[0] << "\n" << r.out;
-    EXPECT_EQ(r.out.find("Invalid command"), std::string::npos) << c.words[0];
-  }
+struct HandlerCase {
+  const char* name;
+  std::vector<std::string> words;
+  std::string settings;
+  std::string ending;
+};
+void PrintTo(const HandlerCase& c, std::ostream* out) { *out << c.name; }
+
+class ListingWords : public testing::TestWithParam<HandlerCase> {};
+
+TEST_P(ListingWords, ReachTheirHandlers) {
+  const HandlerCase& c = GetParam();
+  ModuleStation m(c.settings);
+  RunResult r = m.from("C:\\", c.words);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_GE(r.out.size(), c.ending.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - c.ending.size()), c.ending) << r.out;
+  EXPECT_EQ(r.out.find("Invalid command"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ListingWords,
+    testing::Values(HandlerCase{"List", {"LIST"}, kMappedUser, spaced_prompt("C:\\")},
+                    HandlerCase{"NewsInLowerCase", {"news"}, kMappedUser, spaced_prompt("C:\\")},
+                    HandlerCase{"New", {"NEW"}, kMappedUser, spaced_prompt("C:\\")},
+                    HandlerCase{"NewAndMore", {"NEWEST"}, kMappedUser, spaced_prompt("C:\\")},
+                    HandlerCase{"Find", {"FIND", "README"}, kMappedUser, spaced_prompt("C:\\")},
+                    HandlerCase{"Label", {"LABEL", "README.TXT", "A", "text"}, "US=D:\\FILES\\\nSY=2\n",
+                                plain_prompt("C:\\")}),
+    CaseName());
 
 }  // namespace
 }  // namespace brimlo_test

@@ -6,7 +6,7 @@
 #include <memory>
 #include <regex>
 
-#include "tests/labels/label_bytes.h"
+#include "tests/support/label_bytes.h"
 #include "tests/module/module_station.h"
 
 namespace brimlo_test {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/named_cases.h"
+
 namespace brimlo {
 namespace {
 
@@ -25,22 +27,34 @@ TEST(apply_settings_line, DrivesAndPrivileges) {
   EXPECT_TRUE(s.dos_allowed);
 }
 
-TEST(apply_settings_line, PrivilegeBits) {
-  struct Case {
-    const char* line;
-    bool privileged, dos_allowed;
-  } cases[] = {
-      {"SY=2\n", true, false}, {"SY=4\n", false, true},  {"SY=-1\n", true, true},
-      {"SY= +6\n", true, true}, {"SY=1\n", false, false}, {"SY=65538\n", true, false},
-      {"sy=6\n", false, false},  // keys are compared exactly
-      {" SY=6\n", false, false}, {"SY=abc\n", false, false}, {"SY=-\n", false, false},
-  };
-  for (const auto& c : cases) {
-    UserSettings s = apply({c.line});
-    EXPECT_EQ(s.privileged, c.privileged) << c.line;
-    EXPECT_EQ(s.dos_allowed, c.dos_allowed) << c.line;
-  }
+struct PrivilegeCase {
+  const char* name;
+  const char* line;
+  bool privileged, dos_allowed;
+};
+void PrintTo(const PrivilegeCase& c, std::ostream* out) { *out << c.name; }
+
+class PrivilegeBits : public testing::TestWithParam<PrivilegeCase> {};
+
+TEST_P(PrivilegeBits, FromTheSyLine) {
+  UserSettings s = apply({GetParam().line});
+  EXPECT_EQ(s.privileged, GetParam().privileged);
+  EXPECT_EQ(s.dos_allowed, GetParam().dos_allowed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PrivilegeBits,
+    testing::Values(PrivilegeCase{"Bit2Privileged", "SY=2\n", true, false},
+                    PrivilegeCase{"Bit4Dos", "SY=4\n", false, true},
+                    PrivilegeCase{"MinusOneBoth", "SY=-1\n", true, true},
+                    PrivilegeCase{"BlankAndPlusSign", "SY= +6\n", true, true},
+                    PrivilegeCase{"Bit1Neither", "SY=1\n", false, false},
+                    PrivilegeCase{"Above16BitsWraps", "SY=65538\n", true, false},
+                    PrivilegeCase{"KeyComparedExactly", "sy=6\n", false, false},
+                    PrivilegeCase{"LeadingBlankNoKey", " SY=6\n", false, false},
+                    PrivilegeCase{"NotANumber", "SY=abc\n", false, false},
+                    PrivilegeCase{"SignAlone", "SY=-\n", false, false}),
+    CaseName());
 
 TEST(apply_settings_line, NonNumberKeepsEarlierBits) {
   UserSettings s = apply({"SY=6\n", "SY=x\n"});
@@ -84,26 +98,41 @@ TEST(apply_settings_line, PersonalDirAndIgnoredLines) {
   EXPECT_STREQ(apply({"PR=A\n", "PR=B\n", "PR=\n"}).personal_dir, "B");
 }
 
-TEST(read_decimal16, ReadsLikePercentDThenWrapsTo16Bits) {
-  struct Case {
-    const char* text;
-    bool read;
-    int16_t value;
-  } cases[] = {
-      {"0", true, 0},         {"7", true, 7},           {"  -3", true, -3},
-      {"+5x", true, 5},       {"12abc", true, 12},      {"65536", true, 0},
-      {"65537", true, 1},     {"32768", true, -32768},  {"-65536", true, 0},
-      {"100000000000000000000", true, 0},  // 10^20 is a multiple of 2^16
-      {"99999999999999999999999", true, -1},
-      {"", false, 99},        {"abc", false, 99},       {"-", false, 99},
-      {"- 1", false, 99},
-  };
-  for (const auto& c : cases) {
-    int16_t value = 99;
-    EXPECT_EQ(read_decimal16(c.text, &value), c.read) << c.text;
-    EXPECT_EQ(value, c.value) << c.text;
-  }
+struct DecimalCase {
+  const char* name;
+  const char* text;
+  bool read;
+  int16_t value;  // 99: left as it was
+};
+void PrintTo(const DecimalCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadDecimal16 : public testing::TestWithParam<DecimalCase> {};
+
+TEST_P(ReadDecimal16, ReadsLikePercentDThenWrapsTo16Bits) {
+  int16_t value = 99;
+  EXPECT_EQ(read_decimal16(GetParam().text, &value), GetParam().read);
+  EXPECT_EQ(value, GetParam().value);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadDecimal16,
+    testing::Values(DecimalCase{"Zero", "0", true, 0},
+                    DecimalCase{"OneDigit", "7", true, 7},
+                    DecimalCase{"BlanksAndMinus", "  -3", true, -3},
+                    DecimalCase{"PlusThenOtherText", "+5x", true, 5},
+                    DecimalCase{"DigitsThenLetters", "12abc", true, 12},
+                    DecimalCase{"TwoToThe16WrapsToZero", "65536", true, 0},
+                    DecimalCase{"TwoToThe16PlusOne", "65537", true, 1},
+                    DecimalCase{"TwoToThe15IsNegative", "32768", true, -32768},
+                    DecimalCase{"MinusTwoToThe16", "-65536", true, 0},
+                    // 10^20 is a multiple of 2^16.
+                    DecimalCase{"TenToThe20", "100000000000000000000", true, 0},
+                    DecimalCase{"TwentyThreeNines", "99999999999999999999999", true, -1},
+                    DecimalCase{"EmptyIsNotRead", "", false, 99},
+                    DecimalCase{"LettersAreNotRead", "abc", false, 99},
+                    DecimalCase{"SignAloneIsNotRead", "-", false, 99},
+                    DecimalCase{"BlankAfterTheSign", "- 1", false, 99}),
+    CaseName());
 
 }  // namespace
 }  // namespace brimlo

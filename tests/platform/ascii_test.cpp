@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
 // The fold is the DOS one: a to z only.  The bytes next to the letter
@@ -33,23 +35,42 @@ TEST(Ascii, UpperCaseOfAText) {
   EXPECT_STREQ(word, "N0CALL-1\x84");
 }
 
-TEST(Ascii, EqualIgnoringCase) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool equal;
-  };
-  const Case cases[] = {
-      {"fv.com", "FV.COM", true},
-      {"Fv.Exe", "fV.eXe", true},
-      {"", "", true},
-      {"FV", "FV.COM", false},        // a prefix is no match
-      {"FV.COM", "FV", false},
-      {"\x84", "\x8E", false},        // code page 437 letters keep their case
-      {"@", "`", false},              // neighbours of the letter ranges
-      {"[", "{", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ascii::equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+struct EqualCase {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool equal;
+};
+void PrintTo(const EqualCase& c, std::ostream* out) { *out << c.name; }
+
+class EqualIgnoringCase : public testing::TestWithParam<EqualCase> {};
+
+TEST_P(EqualIgnoringCase, BothWays) {
+  EXPECT_EQ(ascii::equal_ignoring_case(GetParam().a, GetParam().b), GetParam().equal);
+  EXPECT_EQ(ascii::equal_ignoring_case(GetParam().b, GetParam().a), GetParam().equal);
+  EXPECT_EQ(ascii::compare_ignoring_case(GetParam().a, GetParam().b) == 0, GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EqualIgnoringCase,
+    testing::Values(EqualCase{"LowerAndUpper", "fv.com", "FV.COM", true},
+                    EqualCase{"MixedCase", "Fv.Exe", "fV.eXe", true},
+                    EqualCase{"BothEmpty", "", "", true},
+                    EqualCase{"APrefixIsNoMatch", "FV", "FV.COM", false},
+                    // 0x84 and 0x8E: the code page 437 a and A umlaut keep their case.
+                    EqualCase{"Cp437LettersKeepTheirCase", "\x84", "\x8E", false},
+                    EqualCase{"AtAndBacktick", "@", "`", false},
+                    EqualCase{"BracketAndBrace", "[", "{", false}),
+    CaseName());
+
+TEST(Ascii, CompareIgnoringCaseOrdersUpperCasedBytesUnsigned) {
+  EXPECT_LT(ascii::compare_ignoring_case("abc", "ABD"), 0);
+  EXPECT_GT(ascii::compare_ignoring_case("b", "A"), 0);
+  EXPECT_LT(ascii::compare_ignoring_case("AB", "abc"), 0);  // a prefix first
+  // '_' (0x5F) lies between the upper and the lower case letters: folded,
+  // "a" is "A" (0x41) and comes before it.
+  EXPECT_LT(ascii::compare_ignoring_case("a", "_"), 0);
+  EXPECT_GT(ascii::compare_ignoring_case("\x84", "z"), 0);  // unsigned bytes
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/dos_files.h"
 #include "tests/platform/temp_tree.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -21,29 +22,33 @@ Roots roots_of(const dos::DriveMap& map) {
 }
 
 struct TableCase {
+  const char* name;
   const char* value;  // nullptr: DOS_DRIVES unset
   Roots expected;
 };
+void PrintTo(const TableCase& c, std::ostream* out) { *out << c.name; }
 
-TEST(parse_drive_table, EntriesTable) {
-  const TableCase cases[] = {
-      {nullptr, {{'C', "/"}}},
-      {"", {{'C', "/"}}},
-      {"C=/srv/bbs;D=/srv/files", {{'C', "/srv/bbs"}, {'D', "/srv/files"}}},
-      {" d = files/ ; e=../pub;", {{'D', "/home/op/files"}, {'E', "/home/pub"}}},
-      {"C=/a/./b//c/../", {{'C', "/a/b"}}},
-      {"C=/..", {{'C', "/"}}},
-      {"C=/a;C=/b", {{'C', "/b"}}},
-      {"F=.", {{'F', "/home/op"}}},
-      // Nothing usable: the default table.
-      {"garbage;1=/x;CC=/y;E=", {{'C', "/"}}},
-      // Without C: the table has no C: either.
-      {"D=/x;bad", {{'D', "/x"}}},
-  };
-  for (const TableCase& c : cases)
-    EXPECT_EQ(roots_of(dos::parse_drive_table(c.value, "/home/op")), c.expected)
-        << (c.value ? c.value : "(unset)");
+class DriveTable : public testing::TestWithParam<TableCase> {};
+
+TEST_P(DriveTable, Roots) {
+  EXPECT_EQ(roots_of(dos::parse_drive_table(GetParam().value, "/home/op")), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DriveTable,
+    testing::Values(
+        TableCase{"UnsetIsCAtTheRoot", nullptr, {{'C', "/"}}},
+        TableCase{"EmptyIsCAtTheRoot", "", {{'C', "/"}}},
+        TableCase{"TwoEntries", "C=/srv/bbs;D=/srv/files", {{'C', "/srv/bbs"}, {'D', "/srv/files"}}},
+        TableCase{"BlanksLowerCaseAndRelativeDirectories", " d = files/ ; e=../pub;",
+                  {{'D', "/home/op/files"}, {'E', "/home/pub"}}},
+        TableCase{"DirectoryNormalised", "C=/a/./b//c/../", {{'C', "/a/b"}}},
+        TableCase{"DotDotStopsAtTheHostRoot", "C=/..", {{'C', "/"}}},
+        TableCase{"LaterEntryReplacesEarlier", "C=/a;C=/b", {{'C', "/b"}}},
+        TableCase{"DotIsTheWorkingDirectory", "F=.", {{'F', "/home/op"}}},
+        TableCase{"NothingUsableGivesTheDefault", "garbage;1=/x;CC=/y;E=", {{'C', "/"}}},
+        TableCase{"WithoutCThereIsNoC", "D=/x;bad", {{'D', "/x"}}}),
+    CaseName());
 
 TEST(parse_drive_table, RelativeEntriesNeedAWorkingDirectory) {
   EXPECT_EQ(roots_of(dos::parse_drive_table("C=files;D=/abs", "")), (Roots{{'D', "/abs"}}));
@@ -89,30 +94,39 @@ TEST(check_drive_folders, NamesDrivesWithoutTheirDirectory) {
 }
 
 struct LocateCase {
+  const char* name;
   const char* directory;
   bool found;
   int drive;
   const char* dos_directory;
 };
+void PrintTo(const LocateCase& c, std::ostream* out) { *out << c.name; }
 
-TEST(locate_host_directory, DeepestMappingWins) {
+class LocateHostDirectory : public testing::TestWithParam<LocateCase> {};
+
+TEST_P(LocateHostDirectory, DeepestMappingWins) {
   dos::DriveMap map = dos::parse_drive_table("C=/;D=/srv/files;E=/srv/files/pub;F=/srv/files/pub", "/");
-  const LocateCase cases[] = {
-      {"/", true, 2, "\\"},
-      {"/home/Op", true, 2, "\\home\\Op"},
-      {"/srv/files", true, 3, "\\"},
-      {"/srv/filesx", true, 2, "\\srv\\filesx"},
-      {"/srv/files/pub/new", true, 4, "\\new"},  // E: and F: tie, the first letter wins
-      {"/srv/a:b", false, 0, ""},                // no DOS path can spell it
-  };
-  for (const LocateCase& c : cases) {
-    int drive = -1;
-    std::string directory;
-    ASSERT_EQ(dos::locate_host_directory(map, c.directory, drive, directory), c.found) << c.directory;
-    if (!c.found) continue;
-    EXPECT_EQ(drive, c.drive) << c.directory;
-    EXPECT_EQ(directory, c.dos_directory) << c.directory;
-  }
+  const LocateCase& c = GetParam();
+  int drive = -1;
+  std::string directory;
+  ASSERT_EQ(dos::locate_host_directory(map, c.directory, drive, directory), c.found);
+  if (!c.found) return;
+  EXPECT_EQ(drive, c.drive);
+  EXPECT_EQ(directory, c.dos_directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, LocateHostDirectory,
+    testing::Values(
+        LocateCase{"HostRoot", "/", true, 2, "\\"},
+        LocateCase{"SpellingKept", "/home/Op", true, 2, "\\home\\Op"},
+        LocateCase{"ARootItself", "/srv/files", true, 3, "\\"},
+        LocateCase{"ANameThatOnlyBeginsWithARoot", "/srv/filesx", true, 2, "\\srv\\filesx"},
+        LocateCase{"EqualRootsTheFirstLetterWins", "/srv/files/pub/new", true, 4, "\\new"},
+        LocateCase{"UnspellableInADosPath", "/srv/a:b", false, 0, ""}),
+    CaseName());
+
+TEST(locate_host_directory, NoRootHoldsIt) {
   dos::DriveMap only_d = dos::parse_drive_table("D=/srv/files", "/");
   int drive;
   std::string directory;

@@ -7,6 +7,7 @@
 
 #include "tests/platform/capture_stdout.h"
 #include "tests/platform/temp_tree.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -51,23 +52,33 @@ TEST_F(TextFiles, WrittenWithCrLf) {
   EXPECT_EQ(read("work/STATE"), "C:\\GAMES\\\r\n\xB0 no line end");
 }
 
-TEST_F(TextFiles, ReadDropsCrAndStopsAtCtrlZ) {
-  using Lines = std::vector<std::string>;
-  struct Case {
-    std::string bytes;
-    Lines expected;
-  } cases[] = {
-      {"one\r\ntwo\r\n", {"one\n", "two\n"}},
-      {"one\ntwo", {"one\n", "two"}},        // LF only, no final line end
-      {"a\rb\r\n", {"ab\n"}},                // every CR goes, not only before LF
-      {"one\r\n\x1Atwo\r\n", {"one\n"}},
-      {"one\x1A\ntwo", {"one"}},
-      {"\x1A", {}},
-      {"", {}},
-      {"\r\n\r\n", {"\n", "\n"}},            // empty lines stay lines
-      {"\x82\xE1\n", {"\x82\xE1\n"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(lines(c.bytes), c.expected) << c.bytes;
+using Lines = std::vector<std::string>;
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  Lines expected;
+};
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class TextFileReads : public TextFiles, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(TextFileReads, DropCrAndStopAtCtrlZ) { EXPECT_EQ(lines(GetParam().bytes), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, TextFileReads,
+    testing::Values(ReadCase{"CrLfLines", "one\r\ntwo\r\n", {"one\n", "two\n"}},
+                    ReadCase{"LfOnlyNoFinalLineEnd", "one\ntwo", {"one\n", "two"}},
+                    ReadCase{"EveryCrGoesNotOnlyBeforeLf", "a\rb\r\n", {"ab\n"}},
+                    ReadCase{"CtrlZEndsTheFile", "one\r\n\x1Atwo\r\n", {"one\n"}},
+                    ReadCase{"CtrlZInsideALine", "one\x1A\ntwo", {"one"}},
+                    ReadCase{"CtrlZAlone", "\x1A", {}},
+                    ReadCase{"Empty", "", {}},
+                    ReadCase{"EmptyLinesStayLines", "\r\n\r\n", {"\n", "\n"}},
+                    ReadCase{"Cp437BytesUnchanged", "\x82\xE1\n", {"\x82\xE1\n"}}),
+    CaseName());
+
+TEST_F(TextFiles, LongLinesComeInPieces) {
   // A line longer than the buffer comes in pieces, as fgets gives it.
   EXPECT_EQ(lines("abcdefg\r\nhi\n", 4), (Lines{"abc", "def", "g\n", "hi\n"}));
   EXPECT_EQ(lines("abc", 1), Lines{});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/named_cases.h"
+
 namespace {
 
 struct Case {
@@ -51,10 +53,21 @@ constexpr Case kCases[] = {
     {"\x82*.*", "\x90T.TXT", false},        // and are not folded
 };
 
-TEST(wildcard_match, CasesTable) {
-  for (const Case& c : kCases)
-    EXPECT_EQ(dos::wildcard_match(c.pattern, c.name), c.match) << "pattern " << c.pattern << " name " << c.name;
+// Spelled out: a raw byte or a closing backslash would garble ctest's list.
+void PrintTo(const Case& c, std::ostream* out) { *out << spelled_out(c.pattern) << " " << spelled_out(c.name); }
+
+class WildcardCases : public testing::TestWithParam<Case> {};
+
+TEST_P(WildcardCases, Match) {
+  EXPECT_EQ(dos::wildcard_match(GetParam().pattern, GetParam().name), GetParam().match);
 }
+
+INSTANTIATE_TEST_SUITE_P(PatternAndName, WildcardCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& tested) {
+                           const Case& c = tested.param;
+                           return spelled_out(c.pattern) + "_" + spelled_out(c.name) +
+                                  (c.match ? "_Matches" : "_DoesNotMatch");
+                         });
 
 TEST(wildcard_match, HasWildcards) {
   EXPECT_TRUE(dos::has_wildcards("*.ZIP"));

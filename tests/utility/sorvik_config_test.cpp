@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -76,32 +77,44 @@ const ConfigCase kCases[] = {
      "y"},
 };
 
-TEST_F(ConfigFile, ValueRules) {
-  for (const ConfigCase& c : kCases) {
-    SCOPED_TRACE(c.what);
-    sorvik::SorvikConfig config;
-    ASSERT_EQ(read(c.ini, config), sorvik::ConfigStatus::Ok);
-    EXPECT_EQ(config.label_directory, c.label_directory);
-    EXPECT_EQ(config.directories, c.directories);
-    EXPECT_EQ(config.default_label, c.default_label);
-  }
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << camel_case(c.what); }
+
+class ConfigValues : public ConfigFile, public testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ConfigValues, ValueRules) {
+  const ConfigCase& c = GetParam();
+  sorvik::SorvikConfig config;
+  ASSERT_EQ(read(c.ini, config), sorvik::ConfigStatus::Ok);
+  EXPECT_EQ(config.label_directory, c.label_directory);
+  EXPECT_EQ(config.directories, c.directories);
+  EXPECT_EQ(config.default_label, c.default_label);
 }
 
-TEST_F(ConfigFile, BadContent) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"two counted lines", "# a\nx\n\n# b\n"},
-      {"nothing but comments", "#1\n#2\n#3\n"},
-      {"empty file", ""},
-      {"Ctrl-Z before the third line", "x\ny\n\x1az\n"},
-      {"label directory over 80 characters", std::string(80, 'l') + "\nx\ny\n"},
-      {"label directory over 80 with its backslash", std::string(81, 'l') + "\\\nx\ny\n"},
-  };
-  for (const auto& [what, ini] : cases) {
-    SCOPED_TRACE(what);
-    sorvik::SorvikConfig config;
-    EXPECT_EQ(read(ini, config), sorvik::ConfigStatus::BadContent);
-  }
+INSTANTIATE_TEST_SUITE_P(Files, ConfigValues, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ConfigCase>& tested) { return camel_case(tested.param.what); });
+
+struct BadCase {
+  const char* what;
+  std::string ini;
+};
+void PrintTo(const BadCase& c, std::ostream* out) { *out << camel_case(c.what); }
+
+class BadConfig : public ConfigFile, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadConfig, BadContent) {
+  sorvik::SorvikConfig config;
+  EXPECT_EQ(read(GetParam().ini, config), sorvik::ConfigStatus::BadContent);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadConfig,
+    testing::Values(BadCase{"two counted lines", "# a\nx\n\n# b\n"},
+                    BadCase{"nothing but comments", "#1\n#2\n#3\n"},
+                    BadCase{"empty file", ""},
+                    BadCase{"Ctrl-Z before the third line", "x\ny\n\x1az\n"},
+                    BadCase{"label directory over 80 characters", std::string(80, 'l') + "\nx\ny\n"},
+                    BadCase{"label directory over 80 with its backslash", std::string(81, 'l') + "\\\nx\ny\n"}),
+    [](const testing::TestParamInfo<BadCase>& tested) { return camel_case(tested.param.what); });
 
 TEST_F(ConfigFile, PieceBoundaryCountsAsLine) {
   // 199 characters then a line end: the piece and the empty rest are two

@@ -4,8 +4,9 @@
 
 #include <ctime>
 
-#include "tests/labels/area_station.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/module/area_station.h"
+#include "tests/support/label_bytes.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -56,29 +57,36 @@ TEST(Label, SetsTheLabelAndReportsIt) {
   EXPECT_EQ(label_bytes::label_of(file, 0), cut);
 }
 
-TEST(Label, EveryMatchingEntry) {
-  struct Case {
-    const char* word;
-    std::vector<std::string> paths;
-  } cases[] = {
-      {"*.ZIP", {"D:\\FILES\\GAME.ZIP", "D:\\FILES\\SPACE.ZIP"}},
-      {"README", {"D:\\FILES\\README", "D:\\FILES\\README.DOC", "D:\\FILES\\README.TXT"}},
-      {"GAMES\\", {"D:\\FILES\\GAMES\\DOOM.ZIP", "D:\\FILES\\GAMES\\SUB"}},
-      {"GAMES", {"D:\\FILES\\GAMES", "D:\\FILES\\GAMES.TXT"}},
-      {"games\\..\\Space.zip", {"D:\\FILES\\SPACE.ZIP"}},
-      {"\\FILES\\GAMES\\*.*", {"D:\\FILES\\GAMES\\DOOM.ZIP", "D:\\FILES\\GAMES\\SUB"}},
-  };
-  for (const Case& c : cases) {
-    AreaStation st(kSysop, "D:\\FILES\\");
-    lay_out(st);
-    station::RunResult r = st.command({"LABEL", c.word, "Archive"});
-    EXPECT_EQ(area::captures(r.out, "Set file: (.*)\r\n"), c.paths) << c.word;
-    EXPECT_EQ(area::captures(r.out, "to label: (.*)\r\n"), std::vector<std::string>(c.paths.size(), pad39("Archive ")))
-        << c.word;
-    EXPECT_TRUE(r.out.ends_with(crlf(area::plain_prompt("D:\\FILES\\")))) << c.word;
-    EXPECT_EQ(record_paths(st.read_file("pg/YAPPLBL.SYS")), c.paths) << c.word;
-  }
+struct MatchCase {
+  const char* name;
+  const char* word;
+  std::vector<std::string> paths;
+};
+void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+
+class LabelMatches : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(LabelMatches, EveryMatchingEntry) {
+  const MatchCase& c = GetParam();
+  AreaStation st(kSysop, "D:\\FILES\\");
+  lay_out(st);
+  station::RunResult r = st.command({"LABEL", c.word, "Archive"});
+  EXPECT_EQ(area::captures(r.out, "Set file: (.*)\r\n"), c.paths);
+  EXPECT_EQ(area::captures(r.out, "to label: (.*)\r\n"), std::vector<std::string>(c.paths.size(), pad39("Archive ")));
+  EXPECT_TRUE(r.out.ends_with(crlf(area::plain_prompt("D:\\FILES\\"))));
+  EXPECT_EQ(record_paths(st.read_file("pg/YAPPLBL.SYS")), c.paths);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, LabelMatches,
+    testing::Values(
+        MatchCase{"Pattern", "*.ZIP", {"D:\\FILES\\GAME.ZIP", "D:\\FILES\\SPACE.ZIP"}},
+        MatchCase{"NameWithAnyExtension", "README", {"D:\\FILES\\README", "D:\\FILES\\README.DOC", "D:\\FILES\\README.TXT"}},
+        MatchCase{"DirectoryContents", "GAMES\\", {"D:\\FILES\\GAMES\\DOOM.ZIP", "D:\\FILES\\GAMES\\SUB"}},
+        MatchCase{"DirectoryAndNameTwin", "GAMES", {"D:\\FILES\\GAMES", "D:\\FILES\\GAMES.TXT"}},
+        MatchCase{"ParentStepAndLowerCase", "games\\..\\Space.zip", {"D:\\FILES\\SPACE.ZIP"}},
+        MatchCase{"AbsolutePattern", "\\FILES\\GAMES\\*.*", {"D:\\FILES\\GAMES\\DOOM.ZIP", "D:\\FILES\\GAMES\\SUB"}}),
+    CaseName());
 
 // A pattern over files with and without records: each message in the
 // order of the directory, the records set in place and the new ones
@@ -98,6 +106,7 @@ TEST(Label, SeveralEntriesSomeWithRecords) {
   EXPECT_EQ(file.substr(128, 128), other);
   EXPECT_EQ(label_bytes::label_of(file, 2), pad39("Archive "));
 }
+tests/module/label_command_test.cpp
 
 TEST(Label, UsageLine) {
   const std::vector<std::string> cases[] = {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console_fixture.h"
+#include "tests/support/console_fixture.h"
 
 using console::Cell;
 using console::peek_cell;

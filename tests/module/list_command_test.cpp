@@ -2,8 +2,9 @@
 // dates and the labels of the label file.
 #include <gtest/gtest.h>
 
-#include "tests/labels/area_station.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/module/area_station.h"
+#include "tests/support/label_bytes.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -83,33 +84,39 @@ TEST(List, OtherDrivesAndThePersonalDrive) {
   EXPECT_EQ(r.out, crlf("\nDOCS             <DIR> 31/12/95 my documents" + area::spaced_prompt("D:\\")));
 }
 
-TEST(List, NoFiles) {
-  struct Case {
-    const char* name;
-    const char* settings;
-    bool label_file;
-    const char* word;
-  } cases[] = {
-      {"no label file, full directory", kSettings, false, nullptr},
-      {"empty directory", kSettings, true, "EMPTY\\"},
-      {"a directory holding only . and ..", kSettings, true, "GAMES\\EMPTY\\"},
-      // C: has no root: nothing outside the areas, never the working directory
-      {"virtual drive without a root", "PR=C:\\USERS\\ABC\n", true, nullptr},
-  };
-  for (const Case& c : cases) {
-    AreaStation st(c.settings);
-    lay_out(st, c.label_file);
-    st.make_dir("d/FILES/EMPTY");
-    st.make_dir("d/FILES/GAMES/EMPTY");
-    st.file("pg/PGFILE.TXT", 1, area::k2005_03_07);
-    if (!c.label_file) st.remove("pg/YAPPLBL.SYS");
-    std::vector<std::string> words = {"LIST"};
-    if (c.word) words.push_back(c.word);
-    station::RunResult r = st.command(words);
-    EXPECT_EQ(r.out, crlf("No files\n" + area::spaced_prompt("C:\\"))) << c.name;
-    EXPECT_EQ(r.status, 1) << c.name;
-  }
+struct NoFilesCase {
+  const char* name;
+  const char* settings;
+  bool label_file;
+  const char* word;
+};
+void PrintTo(const NoFilesCase& c, std::ostream* out) { *out << camel_case(c.name); }
+
+class ListNoFiles : public testing::TestWithParam<NoFilesCase> {};
+
+TEST_P(ListNoFiles, SaysSo) {
+  const NoFilesCase& c = GetParam();
+  AreaStation st(c.settings);
+  lay_out(st, c.label_file);
+  st.make_dir("d/FILES/EMPTY");
+  st.make_dir("d/FILES/GAMES/EMPTY");
+  st.file("pg/PGFILE.TXT", 1, area::k2005_03_07);
+  if (!c.label_file) st.remove("pg/YAPPLBL.SYS");
+  std::vector<std::string> words = {"LIST"};
+  if (c.word) words.push_back(c.word);
+  station::RunResult r = st.command(words);
+  EXPECT_EQ(r.out, crlf("No files\n" + area::spaced_prompt("C:\\")));
+  EXPECT_EQ(r.status, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, ListNoFiles,
+    testing::Values(NoFilesCase{"no label file, full directory", kSettings, false, nullptr},
+                    NoFilesCase{"empty directory", kSettings, true, "EMPTY\\"},
+                    NoFilesCase{"a directory holding only its dot entries", kSettings, true, "GAMES\\EMPTY\\"},
+                    // C: has no root: nothing outside the areas, never the working directory
+                    NoFilesCase{"virtual drive without a root", "PR=C:\\USERS\\ABC\n", true, nullptr}),
+    [](const testing::TestParamInfo<NoFilesCase>& tested) { return camel_case(tested.param.name); });
 
 TEST(List, PrivilegedUserListsRealPaths) {
   AreaStation st("US=D:\\FILES\\\nSY=2\n", "D:\\FILES\\");

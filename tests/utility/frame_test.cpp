@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console_fixture.h"
+#include "tests/support/console_fixture.h"
 
 using console::Cell;
 using console::peek_cell;

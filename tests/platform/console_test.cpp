@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console_fixture.h"
+#include "tests/support/console_fixture.h"
 
 using console::peek_cell;
 

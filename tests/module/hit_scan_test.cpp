@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "tests/labels/area_station.h"
-#include "tests/labels/label_bytes.h"
+#include "tests/module/area_station.h"
+#include "tests/support/label_bytes.h"
 
 namespace {
 

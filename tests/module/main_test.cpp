@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/module/module_station.h"
+#include "tests/support/named_cases.h"
 
 namespace brimlo_test {
 namespace {
@@ -60,52 +61,75 @@ TEST(Entry, FirstRunWithACommand) {
   EXPECT_EQ(m.state(), "C:\\\r\n");
 }
 
-TEST(Entry, ContinuationFlagIsASigned16BitDecimal) {
-  struct Case {
-    const char* flag;
-    bool first_run;
-  } cases[] = {
-      {"0", true},      {"00", true},     {"+0", true},    {"letters", true}, {"", true},
-      {"65536", true},  {"-65536", true}, {"100000000000000000000", true},
-      {"7", false},     {"-1", false},    {" 3", false},   {"65537", false},  {"1x", false},
-      {"99999999999999999999999", false},
-  };
-  for (const auto& c : cases) {
-    ModuleStation m;
-    m.st.write_file("pg/G4ABC", "D:\\NEWS\\\r\n");
-    RunResult r = m.st.brimlo({"G4ABC", c.flag});
-    EXPECT_EQ(r.status, 1) << c.flag;
-    if (c.first_run) {
-      EXPECT_EQ(r.out, greeting() + plain_prompt("C:\\")) << c.flag;
-      EXPECT_EQ(m.state(), "C:\\\r\n") << c.flag;
-    } else {
-      EXPECT_EQ(r.out, plain_prompt("D:\\NEWS\\")) << c.flag;
-    }
+struct FlagCase {
+  const char* name;
+  const char* flag;
+  bool first_run;
+};
+void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
+
+class ContinuationFlag : public testing::TestWithParam<FlagCase> {};
+
+TEST_P(ContinuationFlag, IsASigned16BitDecimal) {
+  const FlagCase& c = GetParam();
+  ModuleStation m;
+  m.st.write_file("pg/G4ABC", "D:\\NEWS\\\r\n");
+  RunResult r = m.st.brimlo({"G4ABC", c.flag});
+  EXPECT_EQ(r.status, 1);
+  if (c.first_run) {
+    EXPECT_EQ(r.out, greeting() + plain_prompt("C:\\"));
+    EXPECT_EQ(m.state(), "C:\\\r\n");
+  } else {
+    EXPECT_EQ(r.out, plain_prompt("D:\\NEWS\\"));
   }
 }
 
-TEST(Entry, StateFileContent) {
-  struct Case {
-    std::string content;
-    std::string path;
-  } cases[] = {
-      {"D:\\NEWS\\\r\nignored\r\n", "D:\\NEWS\\"},
-      {"C:\\GAMES\\", "C:\\GAMES\\"},  // no line end
-      {"C:\\GAMES\\\n", "C:\\GAMES\\"},
-      {"", "C:\\"},
-      {"\r\nD:\\\r\n", "C:\\"},
-      {"C:\\" + std::string(66, 'X') + "\r\n", "C:\\" + std::string(66, 'X')},  // 69 fits
-      {"C:\\" + std::string(67, 'X') + "\r\n", "C:\\"},                         // 70 does not
-      {"C:\\" + std::string(300, 'X'), "C:\\"},
-  };
-  for (const auto& c : cases) {
-    ModuleStation m;
-    m.st.write_file("pg/G4ABC", c.content);
-    RunResult r = m.st.brimlo({"G4ABC", "1"});
-    EXPECT_EQ(r.status, 1) << c.content;
-    EXPECT_EQ(r.out, plain_prompt(c.path)) << c.content;
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Flags, ContinuationFlag,
+    testing::Values(FlagCase{"Zero", "0", true},
+                    FlagCase{"TwoZeros", "00", true},
+                    FlagCase{"PlusZero", "+0", true},
+                    FlagCase{"LettersReadAsZero", "letters", true},
+                    FlagCase{"EmptyReadAsZero", "", true},
+                    FlagCase{"TwoToThe16WrapsToZero", "65536", true},
+                    FlagCase{"MinusTwoToThe16WrapsToZero", "-65536", true},
+                    FlagCase{"TenToThe20WrapsToZero", "100000000000000000000", true},
+                    FlagCase{"Seven", "7", false},
+                    FlagCase{"MinusOne", "-1", false},
+                    FlagCase{"LeadingBlank", " 3", false},
+                    FlagCase{"TwoToThe16PlusOne", "65537", false},
+                    FlagCase{"DigitThenLetter", "1x", false},
+                    FlagCase{"TwentyThreeNines", "99999999999999999999999", false}),
+    CaseName());
+
+struct StateCase {
+  const char* name;
+  std::string content;
+  std::string path;
+};
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+
+class StateFileContent : public testing::TestWithParam<StateCase> {};
+
+TEST_P(StateFileContent, GivesThePath) {
+  ModuleStation m;
+  m.st.write_file("pg/G4ABC", GetParam().content);
+  RunResult r = m.st.brimlo({"G4ABC", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, plain_prompt(GetParam().path));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, StateFileContent,
+    testing::Values(StateCase{"FirstLineOnly", "D:\\NEWS\\\r\nignored\r\n", "D:\\NEWS\\"},
+                    StateCase{"NoLineEnd", "C:\\GAMES\\", "C:\\GAMES\\"},
+                    StateCase{"LfOnly", "C:\\GAMES\\\n", "C:\\GAMES\\"},
+                    StateCase{"EmptyIsTheFirstPath", "", "C:\\"},
+                    StateCase{"EmptyFirstLineIsTheFirstPath", "\r\nD:\\\r\n", "C:\\"},
+                    StateCase{"SixtyNineCharactersFit", "C:\\" + std::string(66, 'X') + "\r\n", "C:\\" + std::string(66, 'X')},
+                    StateCase{"SeventyDoNot", "C:\\" + std::string(67, 'X') + "\r\n", "C:\\"},
+                    StateCase{"FarTooLong", "C:\\" + std::string(300, 'X'), "C:\\"}),
+    CaseName());
 
 TEST(Entry, FatalErrors) {
   {  // no settings file: message 1, also on a first run, with no greeting
