@@ -106,7 +106,6 @@ TEST(Label, SeveralEntriesSomeWithRecords) {
   EXPECT_EQ(file.substr(128, 128), other);
   EXPECT_EQ(label_bytes::label_of(file, 2), pad39("Archive "));
 }
-tests/module/label_command_test.cpp
 
 TEST(Label, UsageLine) {
   const std::vector<std::string> cases[] = {
