@@ -18,7 +18,6 @@ namespace labels {
 
 namespace {
 
-
 void put_label(LabelRecord& record, const char* text) {
   std::snprintf(record.label, sizeof record.label, "%-39.39s", text);
 }
@@ -87,11 +86,11 @@ struct Change {
 };
 
 // One pass over the file finds the first record of each path, compared
-// byte for byte (LABEL's update alone ignores no letter case); the records are then set as one update per path after the
-// other would set them.  A record's length is looked at before its path,
-// which passes over most records at the cost of the length.  False on a
-// read error: a record may well lie in the part not read, so it must not
-// turn into an append.
+// byte for byte as LABEL's update alone compares; the records are then set
+// as one update per path after the other would set them.  A record's
+// length is looked at before its path, which passes over most records at
+// the cost of the length.  False on a read error: a record may well lie in
+// the part not read, so it must not turn into an append.
 bool plan_changes(RecordBlocks* blocks, const std::vector<std::string>& paths, size_t count, const char* text,
                   std::vector<Change>& changes, uint64_t& whole_records) {
   changes.assign(count, Change{});
