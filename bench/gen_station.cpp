@@ -27,6 +27,9 @@
 //   pg-tree/ J:  working directory: USRINFO.DAT and the YAPPLBL.SYS of
 //                files/ alone, so that the entries of list/ and wide/ have
 //                no records
+//   twenty/  K:  twenty files Tnnnnnnn.TXT for a LABEL by wildcard: pg-big's
+//                label file holds the records of all but the first, spread
+//                evenly over it among those of the deleted files
 //
 // Every stamp is old (2001), so NEWS 1 finds nothing; the names are chosen
 // so that FIND F001234 has ten hits.
@@ -169,7 +172,8 @@ int main(int argc, char** argv) {
   const std::string pg = o.root + "/pg", pg_big = o.root + "/pg-big";
   const std::string fresh = o.root + "/new", wide = o.root + "/wide";
   const std::string pg_new = o.root + "/pg-new", pg_tree = o.root + "/pg-tree";
-  for (const auto& d : {files, list, pg, pg_big, fresh, wide, pg_new, pg_tree}) make_dir(d);
+  const std::string twenty = o.root + "/twenty";
+  for (const auto& d : {files, list, pg, pg_big, fresh, wide, pg_new, pg_tree, twenty}) make_dir(d);
 
   // Two levels: top directories, each with the same number of
   // subdirectories, so that both levels together make about --dirs.
@@ -207,6 +211,8 @@ int main(int argc, char** argv) {
   for (long n = 0; n < o.list_entries; ++n) touch(list + "/" + name(f, 'L', n, ".TXT"));
   for (long n = 0; n < o.wide_entries; ++n) touch(wide + "/" + name(f, 'W', n, ".TXT"));
   for (long n = 0; n < o.new_files; ++n) touch(fresh + "/" + name(f, 'N', n, ".ZIP"));
+  constexpr long kWildcardFiles = 20;
+  for (long n = 0; n < kWildcardFiles; ++n) touch(twenty + "/" + name(f, 'T', n, ".TXT"));
 
   // The rebuild's order: a directory's files, then for each subdirectory
   // its own record and its whole tree.  Top directories hold no further
@@ -242,9 +248,16 @@ int main(int argc, char** argv) {
     // Records of deleted files, spread over the same directories so that
     // they pass the drive test and fail only on the disk.
     const long deleted_until = o.list_entries > 0 ? o.records - 1 : o.records;
-    for (long n = 0; out.count() < deleted_until; ++n)
+    const long spacing = o.records / kWildcardFiles;
+    long wildcard_file = 1;
+    for (long n = 0; out.count() < deleted_until; ++n) {
+      if (wildcard_file < kWildcardFiles && out.count() >= wildcard_file * spacing) {
+        out.add(std::string("K:\\") + name(f, 'T', wildcard_file++, ".TXT"), "One of twenty");
+        continue;
+      }
       out.add(walk[static_cast<size_t>(n) % walk.size()].dos + "\\" + name(f, 'G', n, ".ZIP"),
               "A file deleted long ago");
+    }
     // LABEL of a file whose record is the last one.
     if (o.list_entries > 0) out.add(std::string("D:\\") + name(f, 'L', o.list_entries - 1, ".TXT"), "The last record");
     big_records = out.count();

@@ -1,6 +1,10 @@
 #include "labels/label_file.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "labels/label_journal.h"
 #include "labels/record_blocks.h"
@@ -8,16 +12,11 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
+#include "platform/output_file.h"
 
 namespace labels {
 
 namespace {
-
-
-// LABEL's update compares byte for byte, the terminating zero included.
-bool same_path_exactly(const char (&stored)[kPathSize], const char* wanted, size_t wanted_length) {
-  return std::memcmp(stored, wanted, wanted_length + 1) == 0;
-}
 
 void put_label(LabelRecord& record, const char* text) {
   std::snprintf(record.label, sizeof record.label, "%-39.39s", text);
@@ -75,47 +74,96 @@ bool beside_label_file(const char* label_path, const char* name, char* out, size
 
 namespace {
 
-// The copy of the label file with the one record set; false on a read or
-// write error.  A trailing piece shorter than a record is kept behind an
-// updated record and overwritten by an appended one, as an update in place
-// would have done.  The file is copied in blocks read into an aligned buffer
-// (a read this large bypasses the stream's own buffer) and looked at where
-// the records lie.
-bool write_updated_copy(FILE* input, FILE* output, const char* path, const char* text, LabelRecord& stored) {
-  alignas(4096) static unsigned char buffer[kScanBlockSize];
-  size_t path_length = std::strlen(path);
-  bool found = false;
-  size_t carried = 0;  // a record that the last read left incomplete
-  while (input) {
-    size_t n = std::fread(buffer + carried, 1, sizeof buffer - carried, input);
-    // A read error must not turn into an append: the record may well be in
-    // the part not read.
-    if (std::ferror(input)) return false;
-    size_t filled = carried + n;
-    if (n == 0) {
-      if (found) return filled == 0 || std::fwrite(buffer, 1, filled, output) == filled;
-      break;
-    }
-    size_t whole = filled / kRecordSize;
-    for (size_t i = 0; !found && i < whole; ++i) {
-      LabelRecord& record = *reinterpret_cast<LabelRecord*>(buffer + i * kRecordSize);
-      if (!same_path_exactly(record.path, path, path_length)) continue;
-      found = true;
-      // Path and reserved bytes stay as the record held them.
-      put_label(record, text);
-      set_record_stamp(record, dos::clock_seconds());
-      stored = record;
-    }
-    size_t used = whole * kRecordSize;
-    if (used > 0 && std::fwrite(buffer, 1, used, output) != used) return false;
-    carried = filled - used;
-    std::memmove(buffer, buffer + used, carried);
+constexpr uint64_t kNoRecord = UINT64_MAX;
+
+// What one command changes in the label file: for each path, in the order
+// given, the record as it will be stored and the number of the record it
+// replaces or, for a path without one, the place it is appended at.
+struct Change {
+  LabelRecord record;
+  uint64_t index = kNoRecord;
+  bool appended = false;
+};
+
+// One pass over the file finds the first record of each path, compared
+// byte for byte as LABEL's update alone compares; the records are then set
+// as one update per path after the other would set them.  A record's
+// length is looked at before its path, which passes over most records at
+// the cost of the length.  False on a read error: a record may well lie in
+// the part not read, so it must not turn into an append.
+bool plan_changes(RecordBlocks* blocks, const std::vector<std::string>& paths, size_t count, const char* text,
+                  std::vector<Change>& changes, uint64_t& whole_records) {
+  changes.assign(count, Change{});
+  std::unordered_map<std::string_view, size_t> wanted;  // path -> its first place in `paths`
+  std::bitset<kPathSize> lengths;
+  for (size_t i = 0; i < count; ++i) {
+    wanted.emplace(paths[i], i);
+    lengths.set(paths[i].size());
   }
-  std::memset(&stored, 0, sizeof stored);
-  std::memcpy(stored.path, path, path_length + 1);
-  put_label(stored, text);
-  set_record_stamp(stored, dos::clock_seconds());
-  return std::fwrite(&stored, kRecordSize, 1, output) == 1;
+  std::unordered_map<std::string_view, size_t> first_of = wanted;
+  whole_records = 0;
+  const LabelRecord* records = nullptr;
+  long n = 0;
+  // Once every path has its record the rest of the file is not needed: the
+  // copy takes it whole.
+  while (blocks && !wanted.empty() && (n = blocks->next(records)) > 0) {
+    for (long r = 0; r < n && !wanted.empty(); ++r) {
+      size_t length = strnlen(records[r].path, kPathSize);
+      if (length == static_cast<size_t>(kPathSize) || !lengths.test(length)) continue;
+      auto it = wanted.find(std::string_view(records[r].path, length));
+      if (it == wanted.end()) continue;
+      changes[it->second].record = records[r];
+      changes[it->second].index = blocks->first_index() + static_cast<uint64_t>(r);
+      wanted.erase(it);
+    }
+    whole_records = blocks->first_index() + static_cast<uint64_t>(n);
+  }
+  if (n < 0) return false;
+
+  uint64_t next_append = whole_records;
+  for (size_t i = 0; i < count; ++i) {
+    Change& change = changes[i];
+    size_t first = first_of.at(paths[i]);
+    if (first != i) {
+      // A path named twice is set again where it went the first time.
+      change = changes[first];
+    } else if (change.index == kNoRecord) {
+      std::memset(&change.record, 0, sizeof change.record);
+      std::memcpy(change.record.path, paths[i].c_str(), paths[i].size() + 1);
+      change.index = next_append++;
+      change.appended = true;
+    }
+    // Path and reserved bytes stay as the record held them.
+    put_label(change.record, text);
+    set_record_stamp(change.record, dos::clock_seconds());
+  }
+  return true;
+}
+
+// The new file: the old one's bytes, copied by the host, with the first
+// `count` changes written over them or behind them.  A trailing piece
+// shorter than a record is kept when nothing is appended and overwritten by
+// the first appended record otherwise, as updates in place would have done.
+bool write_updated_copy(RecordBlocks* blocks, const char* new_path, const std::vector<Change>& changes, size_t count,
+                        uint64_t whole_records) {
+  bool appends = false;
+  uint64_t reaches = 0;  // bytes the copy must hold at least
+  for (size_t i = 0; i < count; ++i) {
+    appends = appends || changes[i].appended;
+    if (!changes[i].appended) reaches = std::max(reaches, (changes[i].index + 1) * kRecordSize);
+  }
+  dos::OutputFile output;
+  if (!output.create(new_path)) return false;
+  bool written = true;
+  if (blocks) {
+    uint64_t limit = appends ? whole_records * kRecordSize : UINT64_MAX;
+    int64_t copied = output.copy_from(blocks->file(), limit);
+    written = copied >= 0 && static_cast<uint64_t>(copied) >= (appends ? limit : reaches);
+  }
+  for (size_t i = 0; written && i < count; ++i)
+    written = output.write_at(changes[i].index * kRecordSize, &changes[i].record, kRecordSize);
+  written = output.flush_to_disk() && written;
+  return output.close() && written;
 }
 
 // Whether sorvik holds the Rebuild slot: a single try, let go at once.
@@ -124,12 +172,16 @@ bool rebuild_in_progress(const char* lock_path) {
   return !probe.acquire(lock_path, dos::LockSlot::Rebuild, 0);
 }
 
-char g_read_buffer[kBrimloReadBuffer];
-
 }  // namespace
 
-SetLabelResult set_label(const char* file_path, const char* path, const char* text, LabelRecord& stored) {
-  if (std::strlen(path) >= static_cast<size_t>(kPathSize)) return SetLabelResult::Failed;
+SetLabelResult set_labels(const char* file_path, const std::vector<std::string>& paths, const char* text,
+                          std::vector<LabelRecord>& stored) {
+  stored.clear();
+  // A path that no record can hold fails where it stands: the ones before
+  // it are still set.
+  size_t count = 0;
+  while (count < paths.size() && paths[count].size() < static_cast<size_t>(kPathSize)) ++count;
+  if (count == 0) return SetLabelResult::Failed;
   char lock_path[kPathSize + 16], new_path[kPathSize + 16], journal_path[kPathSize + 16];
   if (!beside_label_file(file_path, kLockFileName, lock_path, sizeof lock_path) ||
       !beside_label_file(file_path, kReplacementFileName, new_path, sizeof new_path) ||
@@ -140,33 +192,48 @@ SetLabelResult set_label(const char* file_path, const char* path, const char* te
   if (!lock.acquire(lock_path, dos::LockSlot::Writer, kWriterWaitMs)) return SetLabelResult::Failed;
 
   // Only a missing file starts empty: one that exists but cannot be read
-  // just now must not be replaced by a file of one record.
+  // just now must not be replaced by a file of new records alone.
   uint8_t attributes = 0;
   bool exists = dos::get_attributes(file_path, &attributes);
   if (exists && (attributes & (dos::kAttrReadOnly | dos::kAttrDirectory))) return SetLabelResult::Failed;
-  FILE* input = exists ? dos::open_file(file_path, "rb") : nullptr;
-  if (exists && !input) return SetLabelResult::Failed;
-  if (input) std::setvbuf(input, g_read_buffer, _IOFBF, sizeof g_read_buffer);
+  RecordBlocks input;
+  if (exists && !input.open(file_path)) return SetLabelResult::Failed;
+  RecordBlocks* blocks = exists ? &input : nullptr;
 
-  FILE* output = dos::open_file(new_path, "wb");
-  bool written = output && write_updated_copy(input, output, path, text, stored);
-  if (input) std::fclose(input);
-  if (output) {
-    bool on_disk = dos::flush_to_disk(output);
-    written = std::fclose(output) == 0 && on_disk && written;
+  std::vector<Change> changes;
+  uint64_t whole_records = 0;
+  bool written = plan_changes(blocks, paths, count, text, changes, whole_records) &&
+                 write_updated_copy(blocks, new_path, changes, count, whole_records);
+  // The journal before the move: a record the rebuild would not take in
+  // must not be reported as set.  Should it take only some, the new file
+  // is made again with just those, the ones a path at a time would have
+  // left set.
+  size_t journaled = count;
+  if (written && rebuild_in_progress(lock_path)) {
+    journaled = 0;
+    while (journaled < count && append_to_journal(journal_path, changes[journaled].record)) ++journaled;
+    if (journaled < count)
+      written = journaled > 0 && write_updated_copy(blocks, new_path, changes, journaled, whole_records);
   }
-  // The journal first: a record the rebuild would not take in must not be
-  // reported as set.
-  written = written && (!rebuild_in_progress(lock_path) || append_to_journal(journal_path, stored));
+  // Windows moves nothing over a file that is still open.
+  input.close();
   written = written && dos::replace_file(new_path, file_path);
   if (!written) {
     dos::delete_file(new_path);
     return SetLabelResult::Failed;
   }
   // Once moved, the new file is what every reader sees: a failure to sync
-  // the directory cannot take it back, so the label counts as set.
+  // the directory cannot take it back, so the labels count as set.
   dos::sync_directory_of(file_path);
-  return SetLabelResult::Stored;
+  for (size_t i = 0; i < journaled; ++i) stored.push_back(changes[i].record);
+  return journaled == paths.size() ? SetLabelResult::Stored : SetLabelResult::Failed;
+}
+
+SetLabelResult set_label(const char* file_path, const char* path, const char* text, LabelRecord& stored) {
+  std::vector<LabelRecord> records;
+  SetLabelResult result = set_labels(file_path, {std::string(path)}, text, records);
+  if (!records.empty()) stored = records.front();
+  return result;
 }
 
 }  // namespace labels

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace labels {
 
@@ -95,5 +97,15 @@ enum class SetLabelResult { Stored, Failed };
 // record at the last whole-record boundary.
 SetLabelResult set_label(const char* file_path, const char* path, const char* text,
                          LabelRecord& stored);
+
+// set_label for several paths, in their order, with one pass over the file
+// and one replacement under one lock: the file ends as one set_label per
+// path after the other would leave it, and `stored` holds the records as
+// stored, in the order of the paths.  Failed when not every path was set:
+// `stored` then holds the ones that were, always the first ones in order
+// (none when the file could not be read or replaced; those before a path of
+// 80 characters or more, or before the first record the journal refused).
+SetLabelResult set_labels(const char* file_path, const std::vector<std::string>& paths, const char* text,
+                          std::vector<LabelRecord>& stored);
 
 }  // namespace labels

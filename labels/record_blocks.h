@@ -44,6 +44,9 @@ class RecordBlocks {
   // that record whole (any more), -1 after a read error.
   int read_at(uint64_t index, LabelRecord& record);
 
+  // The open file itself, for a copy of its bytes by the host.
+  dos::InputFile& file() { return file_; }
+
  private:
   dos::InputFile file_;
   size_t block_size_;

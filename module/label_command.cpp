@@ -1,6 +1,8 @@
 // LABEL: a privileged user sets the description of every entry that a name,
 // pattern or path matches.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "labels/label_file.h"
 #include "module/commands.h"
@@ -31,9 +33,8 @@ void join_label_words(Arguments args, char (&text)[labels::kLabelSize]) {
 int label_entries(const char* pattern_path, const char* text) {
   SearchPattern search;
   if (!build_search_pattern(pattern_path, search)) return 0;
-  int labelled = 0;
+  std::vector<std::string> paths;
   char entry_path[labels::kPathSize];
-  labels::LabelRecord stored;
   dos::DirSearch directory;
   if (!directory.find_first(search.pattern, dos::kAttrDirectory)) return 0;
   while (const dos::DirEntry* entry = directory.find_next()) {
@@ -45,13 +46,17 @@ int label_entries(const char* pattern_path, const char* text) {
     std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
     uint8_t attributes = 0;
     if (!dos::get_attributes(entry_path, &attributes)) continue;
-    // One open, update and close per entry: what is reported stays done.
-    if (labels::set_label(labels::kLabelFileName, entry_path, text, stored) != labels::SetLabelResult::Stored)
-      fatal_error(6);
-    dos::out_printf("\nSet file: %s\nto label: %s\n", stored.path, stored.label);
-    ++labelled;
+    paths.emplace_back(entry_path);
   }
-  return labelled;
+  if (paths.empty()) return 0;
+  // All entries in one update of the label file, which copies it once;
+  // those set before an entry that fails are reported, and stay set.
+  std::vector<labels::LabelRecord> stored;
+  labels::SetLabelResult result = labels::set_labels(labels::kLabelFileName, paths, text, stored);
+  for (const labels::LabelRecord& record : stored)
+    dos::out_printf("\nSet file: %s\nto label: %s\n", record.path, record.label);
+  if (result != labels::SetLabelResult::Stored) fatal_error(6);
+  return static_cast<int>(stored.size());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class InputFile {
   void close();
 
  private:
+  friend class OutputFile;  // copies from the same handle
   static constexpr long long kNoHandle = -1;
   long long handle_ = kNoHandle;  // a descriptor on POSIX, a HANDLE on Windows
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "labels/label_file.h"
+#include "platform/file_lock.h"
 #include "tests/support/station.h"
 
 namespace {
@@ -185,6 +186,29 @@ TEST(LabelFaults, AReadErrorAfterSomeRecordsIsNoAppend) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(ends_with(r.out, fatal("6:Unable to write YAPPLBL.SYS"))) << r.out;
   EXPECT_EQ(st.labels(), kOldLabels);
+}
+
+// LABEL of several files while a rebuild runs, the journal refusing the
+// second record: the first file stays set and reported, as a run that
+// updates the file once per entry leaves it, and the run ends with the
+// answer for a label file it cannot write.
+TEST(LabelFaults, AJournalThatRefusesAFileInTheMiddleKeepsThoseBefore) {
+  FaultStation st;
+  st.write_file("c/GAMES/NEW.ZIP", "new");
+  dos::FileLock rebuild;
+  ASSERT_TRUE(rebuild.acquire_host_path(st.path("pg/YAPPLBL.LCK").c_str(), dos::LockSlot::Rebuild, 0));
+  RunResult r = st.run_with("write:YAPPLBL.JNL:2", BRIMLO_UNDER_SHIM, {"k1abc", "1", "LABEL", "GAMES\\*.ZIP", "Text"});
+  ASSERT_NE(st.fired.find("fired write YAPPLBL.JNL"), std::string::npos);
+  const std::string label = "Text" + std::string(35, ' ');
+  EXPECT_EQ(r.out, crlf("\nSet file: C:\\GAMES\\CHESS.ZIP\nto label: " + label + "\n") +
+                       fatal("6:Unable to write YAPPLBL.SYS"));
+  std::string after = st.labels();
+  ASSERT_EQ(after.size(), kOldLabels.size());
+  EXPECT_EQ(after.substr(0, 2 * 128 + 80), kOldLabels.substr(0, 2 * 128 + 80));
+  EXPECT_EQ(after.substr(2 * 128 + 80, 40), label + '\0');
+  EXPECT_EQ(after.substr(3 * 128), kOldLabels.substr(3 * 128));
+  EXPECT_EQ(st.read_file("pg/YAPPLBL.JNL").substr(0, 128), after.substr(2 * 128, 128));
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.NEW"));
 }
 
 // LABEL's update may fail to open the existing file for a moment (a busy

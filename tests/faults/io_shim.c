@@ -397,7 +397,8 @@ int fseeko(FILE* stream, off_t offset, int whence) {
   return real_fseeko(stream, offset, whence);
 }
 
-/* ---- descriptors (a copy or a flush done with system calls) ---- */
+/* ---- descriptors (a copy or a flush done with system calls, reads and
+   writes at an offset, a copy in the kernel) ---- */
 
 static int open_fails(const char* path) {
   char name[NAME_SIZE];
@@ -465,6 +466,51 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   struct Tracked* t = find_fd(fd);
   if (t && should_fail(OP_WRITE, t->name)) return -1;
   return real_write(fd, buffer, size);
+}
+
+static ssize_t read_at(ssize_t (*real)(int, void*, size_t, off_t), int fd, void* buffer, size_t size, off_t at) {
+  struct Tracked* t = find_fd(fd);
+  if (!t) return real(fd, buffer, size, at);
+  if (should_fail(OP_READ, t->name)) return -1;
+  ssize_t n = real(fd, buffer, size, at);
+  count_read(t->name, n);
+  return n;
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t at) {
+  REAL(ssize_t, pread, int, void*, size_t, off_t);
+  return read_at(real_pread, fd, buffer, size, at);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t at) {
+  REAL(ssize_t, pread64, int, void*, size_t, off_t);
+  return read_at(real_pread64, fd, buffer, size, at);
+}
+
+ssize_t pwrite(int fd, const void* buffer, size_t size, off_t at) {
+  REAL(ssize_t, pwrite, int, const void*, size_t, off_t);
+  struct Tracked* t = find_fd(fd);
+  if (t && should_fail(OP_WRITE, t->name)) return -1;
+  return real_pwrite(fd, buffer, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* buffer, size_t size, off_t at) {
+  REAL(ssize_t, pwrite64, int, const void*, size_t, off_t);
+  struct Tracked* t = find_fd(fd);
+  if (t && should_fail(OP_WRITE, t->name)) return -1;
+  return real_pwrite64(fd, buffer, size, at);
+}
+
+/* A copy in the kernel reads the one file and writes the other. */
+ssize_t copy_file_range(int in, off_t* in_at, int out, off_t* out_at, size_t size, unsigned flags) {
+  REAL(ssize_t, copy_file_range, int, off_t*, int, off_t*, size_t, unsigned);
+  struct Tracked* source = find_fd(in);
+  struct Tracked* target = find_fd(out);
+  if (source && should_fail(OP_READ, source->name)) return -1;
+  if (target && should_fail(OP_WRITE, target->name)) return -1;
+  ssize_t n = real_copy_file_range(in, in_at, out, out_at, size, flags);
+  if (source) count_read(source->name, n);
+  return n;
 }
 
 int fsync(int fd) {

@@ -88,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"AbsolutePattern", "\\FILES\\GAMES\\*.*", {"D:\\FILES\\GAMES\\DOOM.ZIP", "D:\\FILES\\GAMES\\SUB"}}),
     CaseName());
 
+// A pattern over files with and without records: each message in the
+// order of the directory, the records set in place and the new ones
+// appended in that order, the rest of the file untouched.
+TEST(Label, SeveralEntriesSomeWithRecords) {
+  AreaStation st(kSysop, "D:\\FILES\\");
+  lay_out(st);
+  const std::string other = record("D:\\OTHER", "keep", 5, {1, 2, 3, 4});
+  st.write_file("pg/YAPPLBL.SYS", record("D:\\FILES\\SPACE.ZIP", "old", 5, {9, 9, 9, 9}) + other);
+  station::RunResult r = st.command({"LABEL", "*.ZIP", "Archive"});
+  EXPECT_EQ(area::captures(r.out, "Set file: (.*)\r\n"),
+            (std::vector<std::string>{"D:\\FILES\\GAME.ZIP", "D:\\FILES\\SPACE.ZIP"}));
+  std::string file = st.read_file("pg/YAPPLBL.SYS");
+  EXPECT_EQ(record_paths(file), (std::vector<std::string>{"D:\\FILES\\SPACE.ZIP", "D:\\OTHER", "D:\\FILES\\GAME.ZIP"}));
+  EXPECT_EQ(label_bytes::label_of(file, 0), pad39("Archive "));
+  EXPECT_EQ(file.substr(124, 4), std::string(4, '\x09'));
+  EXPECT_EQ(file.substr(128, 128), other);
+  EXPECT_EQ(label_bytes::label_of(file, 2), pad39("Archive "));
+}
+
 TEST(Label, UsageLine) {
   const std::vector<std::string> cases[] = {
       {"LABEL"}, {"LABEL", "SPACE.ZIP"}, {"LABEL", "NOSUCH.ZIP", "Text"}, {"LABEL", ".hidden", "Text"}};
