@@ -159,11 +159,14 @@ TEST(SorvikTerminal, NewOnTmux) {
   tmux.type(std::string(SORVIK_EXE) + " /NEW");
   tmux.key("Enter");
 
-  // Waiting for the first question: the edit field shows in magenta.
+  // Waiting for the first question: the edit field shows in magenta, and
+  // the screen around it is drawn to its end (a slow build, under the
+  // sanitizers, may be caught halfway through).
   auto s = tmux.screen();
   ASSERT_TRUE(tmux.wait_for([&] {
     s = tmux.screen();
-    return s[5][11].background == 5 && at(s, 12, 5, 10) == U"D:\\N\\A.TXT";
+    return s[5][11].background == 5 && at(s, 12, 5, 10) == U"D:\\N\\A.TXT" && at(s, 79, 12, 1) == U"\u2518" &&
+           at(s, 8, 10, 1) == U"\u255A" && at(s, 21, 19, 35) == U"Sorvik /ALL change all label manual";
   })) << tmux.text();
   // The frame: corners at screen columns 3 and 79, rows 3 and 12; a blue
   // interior.
