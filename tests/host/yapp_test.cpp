@@ -116,6 +116,15 @@ class Yapp : public ::testing::Test {
     link.send(two(ACK, 4));
     return data;
   }
+  // As a receiving client that takes a download up to its first data frame.
+  void into_download(Link& link, const std::string& command) {
+    link.send(command + "\r");
+    read_frame(link, false);
+    link.send(two(ACK, 1));
+    read_frame(link, false);
+    link.send(two(ACK, 2));
+    read_frame(link, false);
+  }
   // As a sending client, up to the receiver's answer to the header.
   Frame offer(Link& link, const std::string& command, const std::string& name, size_t size, bool date = true) {
     link.send(command + "\r");
@@ -302,12 +311,7 @@ TEST_F(Yapp, CancelFromEitherSide) {
   s.write_file("files/big.bin", patterned(2000000));
   {
     auto link = connect();
-    link->send("YGET BIG.BIN\r");
-    read_frame(*link, false);
-    link->send(two(ACK, 1));
-    read_frame(*link, false);
-    link->send(two(ACK, 2));
-    read_frame(*link, false);
+    into_download(*link, "YGET BIG.BIN");
     link->send(with_length(CAN, "user abort"));
     std::string rest = link->read_until(prompt("C:\\"), 15000);
     EXPECT_NE(rest.find(two(ACK, 5)), std::string::npos);
@@ -390,12 +394,7 @@ TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
 TEST_F(Yapp, ALinkCutInMidDownloadEndsTheSessionAtOnce) {
   s.write_file("files/big.bin", patterned(20000000));
   auto link = connect();
-  link->send("YGET BIG.BIN\r");
-  read_frame(*link, false);
-  link->send(two(ACK, 1));
-  read_frame(*link, false);
-  link->send(two(ACK, 2));
-  read_frame(*link, false);
+  into_download(*link, "YGET BIG.BIN");
   link->hang_up();
   EXPECT_EQ(link->wait_exit(3000), 0);
   EXPECT_NE(s.log_text().find("download BIG.BIN"), std::string::npos);
