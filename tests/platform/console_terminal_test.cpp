@@ -45,7 +45,9 @@ class Terminal : public ::testing::Test {
   }
 
   std::string tmux(const std::string& arguments) {
-    return run(std::string(TMUX_PROGRAM) + " -S '" + socket_ + "' -f /dev/null " + arguments + " 2>&1");
+    // The pane's command runs under $SHELL, else the account's login shell,
+    // which for a service account such as nobody refuses to run anything.
+    return run("env SHELL=/bin/sh " + std::string(TMUX_PROGRAM) + " -S '" + socket_ + "' -f /dev/null " + arguments + " 2>&1");
   }
 
   // Starts the probe in a pane of the given size.  The shell around it

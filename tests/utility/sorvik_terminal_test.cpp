@@ -93,7 +93,9 @@ std::vector<ShownCell> decode_line(const std::string& line) {
 class Tmux {
  public:
   explicit Tmux(const std::string& config) : socket_("sorvik-test-" + std::to_string(getpid())) {
-    prefix_ = "env -u TMUX tmux -L " + socket_ + " -f " + config + " ";
+    // SHELL is set because the pane's command would otherwise run under the
+    // account's login shell, which for a service account refuses everything.
+    prefix_ = "env -u TMUX SHELL=/bin/sh tmux -L " + socket_ + " -f " + config + " ";
   }
   ~Tmux() { shell_output(prefix_ + "kill-server 2>/dev/null"); }
 
