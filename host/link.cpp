@@ -157,6 +157,18 @@ Link::Read Link::read_line(std::string& line, int timeout_ms) {
         if (!partial_line_.empty()) partial_line_.pop_back();
         continue;
       }
+      // A client's SI at the prompt: no upload waits for it (the module
+      // refused the YU, or the transfer is over), and a client left without
+      // an answer sends SI again for minutes before it gives up.
+      const bool si_started = si_started_;
+      si_started_ = b == 0x05 && partial_line_.empty();
+      if (si_started && b == 0x01) {
+        if (!send_frame(yapp_not_ready("no upload is waiting"))) {
+          closed_ = true;
+          return Read::Closed;
+        }
+        continue;
+      }
       if (b < 0x20) continue;
       if (partial_line_.size() >= settings_.max_line)
         overlong_ = true;

@@ -95,6 +95,7 @@ class Link : public YappPort {
   bool echo_offered_ = false;
   bool client_binary_ = false;  // the client sends in binary mode
   bool last_cr_ = false;
+  bool si_started_ = false;  // the line so far is the ENQ of a YAPP SI
   int echo_answers_due_ = 0;
 };
 

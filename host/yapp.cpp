@@ -37,6 +37,12 @@ std::string frame_of(unsigned char type, std::string_view body) {
 
 std::string two(unsigned char a, unsigned char b) { return std::string{static_cast<char>(a), static_cast<char>(b)}; }
 
+}  // namespace
+
+std::string yapp_not_ready(std::string_view reason) { return frame_of(NAK, reason.substr(0, 255)); }
+
+namespace {
+
 class Reader {
  public:
   Reader(YappPort& port, const YappOptions& options)

@@ -52,6 +52,9 @@ struct YappSource {
   uint16_t dos_date = 0, dos_time = 0;
 };
 
+// NR with a reason: the answer to an SI when no transfer can start.
+std::string yapp_not_ready(std::string_view reason);
+
 YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options);
 
 // Where a received file goes: given the plain DOS name from the header (or

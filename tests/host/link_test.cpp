@@ -55,6 +55,33 @@ TEST(Link, AnOverlongLineIsRefusedWholeAndTheNextOneIsRead) {
   EXPECT_EQ(link.read_line(line, -1), host::Link::Read::Closed);
 }
 
+// A YAPP sender whose upload the station did not accept sends SI at the
+// prompt, again and again until it is answered: each gets NR, and the bytes
+// stay out of the next command line.  The same bytes inside a line are only
+// control bytes.
+TEST(Link, AnSiAtThePromptIsAnsweredNotReady) {
+  const std::string nr = std::string("\x15\x14") + "no upload is waiting";
+  struct Case {
+    const char* name;
+    std::string input, lines, sent;  // the lines read, each ended by '|'
+  } cases[] = {
+      {"alone", std::string("\x05\x01") + "DIR\r", "DIR|", nr},
+      {"repeated", std::string("\x05\x01\x05\x01") + "DIR\r", "DIR|", nr + nr},
+      {"after_the_command", std::string("YU X\r\n\x05\x01") + "DIR\r", "YU X|DIR|", nr},
+      {"inside_a_line", std::string("DI\x05\x01R\r"), "DIR|", ""},
+      {"enq_then_a_letter", std::string("\x05" "DIR\r"), "DIR|", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryPort port(c.input);
+    host::Link link(port, {});
+    std::string line, lines;
+    while (link.read_line(line, -1) == host::Link::Read::Line) lines += line + "|";
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(port.sent, c.sent);
+  }
+}
+
 TEST(Link, OutputLineEndsAndTelnetEscaping) {
   host::LinkSettings telnet;
   telnet.telnet = true;

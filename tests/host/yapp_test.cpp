@@ -408,6 +408,10 @@ TEST_F(Yapp, AUserWithoutPrivilegeCannotUploadOutsideHisDrives) {
   link->send(two(ENQ, 1));
   std::string reply = link->read_until(prompt("C:\\"), 5000);
   EXPECT_EQ(reply.find(two(ACK, 1)), std::string::npos) << reply;
+  // The client's SI is answered, so that it stops asking.
+  Frame nr = read_frame(*link, false);
+  EXPECT_EQ(nr.type, NAK);
+  EXPECT_EQ(nr.body, "no upload is waiting");
   EXPECT_FALSE(s.exists("users/g4abc/EVIL.TXT"));
 }
 
