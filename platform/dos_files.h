@@ -188,6 +188,11 @@ bool replace_file(const char* from, const char* to);
 // an open file cannot be replaced, opens a private copy that goes when it is
 // closed.  nullptr when the file cannot be opened (or copied).
 FILE* open_snapshot(const char* path);
+// Reads up to `size` bytes at a byte offset of the file open as `stream`,
+// past the stream's buffer and without moving its position, so that several
+// threads can read one snapshot at once.  The count read, 0 at the end of
+// the file, -1 on a read error.
+long read_stream_at(FILE* stream, uint64_t offset, void* buffer, size_t size);
 // Puts the directory entry of the file `path` on the disk, so that a
 // replace_file just made survives a power cut: POSIX syncs the directory that
 // holds it; on Windows replace_file already wrote the move through.  False

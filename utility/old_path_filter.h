@@ -15,6 +15,7 @@
 // one time in 400 to 1,000.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +25,13 @@ namespace sorvik {
 
 class OldPathFilter {
  public:
-  // Reads the label file from its start to its end in large blocks and
-  // leaves it at its start.  buckets 0 sizes the table for the records
-  // found; tests pass a tiny size, which overflows and so has every lookup
-  // confirmed.  False on a read error (the stream's error indicator is then
-  // set).
-  bool learn(FILE* input, size_t buckets = 0);
+  // Reads the label file from its start to its end in large blocks, by
+  // several readers at once where the file is large, and leaves the stream
+  // at its start.  buckets 0 sizes the table for the records found; tests
+  // pass a tiny size, which overflows and so has every lookup confirmed.
+  // readers 0 chooses their number by the file's size; tests choose it.
+  // False on a read error.
+  bool learn(FILE* input, size_t buckets = 0, unsigned readers = 0);
 
   // False only when no record of the old file has this path.
   bool may_hold(const char* path) const;
@@ -38,19 +40,30 @@ class OldPathFilter {
   uint64_t whole_records_end() const { return whole_end_; }
 
  private:
+  struct BlockDeleter {
+    void operator()(unsigned char* block) const;
+  };
+  struct Learning;
+
   std::vector<uint64_t> buckets_;  // four fingerprints each, 0 for a free slot
+  uint64_t partitions_ = 1;        // one for each reader that learnt the file
+  uint64_t partition_size_ = 1;    // buckets in each
   uint64_t whole_end_ = 0;
   // A path found no place: the table no longer tells absent paths from
   // present ones, and every lookup is answered "perhaps".
-  bool overflowed_ = false;
-  uint32_t kick_state_ = 1;  // chooses which fingerprint moves aside
+  std::atomic<bool> overflowed_{false};
 
+  uint64_t partition_of(uint64_t hash) const;
   uint64_t first_bucket(uint64_t hash) const;
   uint64_t other_bucket(uint64_t bucket, uint16_t fingerprint) const;
   bool holds(uint64_t hash) const;
-  void add(uint64_t hash);
-  void add_all(const uint64_t* hashes, size_t count);
-  bool read_paths(FILE* input);
+  // kick_state, the reader's own, chooses which fingerprint moves aside.
+  void add(uint64_t hash, uint32_t& kick_state);
+  void add_range(const uint64_t* hashes, size_t count, uint32_t& kick_state);
+  bool read_paths(Learning& learning);
+  void learn_as_reader(Learning& learning, unsigned reader);
+  bool hash_block(Learning& learning, uint64_t first, uint32_t begin, uint32_t end, unsigned char* block,
+                  uint32_t* cells) const;
 };
 
 // Where the circular lookup from `from` (a multiple of 128) meets the path:

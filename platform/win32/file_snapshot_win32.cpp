@@ -42,4 +42,18 @@ FILE* open_snapshot(const char* path) {
   return read_stream_of(handle);
 }
 
+long read_stream_at(FILE* stream, uint64_t offset, void* buffer, size_t size) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  // The offset rides in the OVERLAPPED block: a read of a synchronous handle
+  // so is one step, which other threads' reads cannot come between.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const DWORD asked = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+  if (ReadFile(handle, buffer, asked, &got, &at)) return static_cast<long>(got);
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
 }  // namespace dos

@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdio_ext.h>
@@ -47,6 +48,8 @@ struct Fault {
   long seen;
 };
 static struct Fault faults[MAX_FAULTS];
+/* Readers of several threads count and fail under one lock. */
+static pthread_mutex_t shim_lock = PTHREAD_MUTEX_INITIALIZER;
 static int fault_count;
 static int configured;
 
@@ -128,6 +131,7 @@ static void log_line(const char* text) {
 
 /* True when this call must fail. */
 static int should_fail(int op, const char* name) {
+  pthread_mutex_lock(&shim_lock);
   configure();
   int fail = 0;
   for (int i = 0; i < fault_count; ++i) {
@@ -136,6 +140,7 @@ static int should_fail(int op, const char* name) {
     long n = ++f->seen;
     if (n == f->nth || (f->onwards && n > f->nth)) fail = 1;
   }
+  pthread_mutex_unlock(&shim_lock);
   if (fail) {
     char line[160];
     snprintf(line, sizeof line, "fired %s %.63s\n", op_names[op], name);
@@ -189,15 +194,20 @@ static struct Counter* counter(const char* name) {
 }
 
 static void count_read(const char* name, long long bytes) {
+  pthread_mutex_lock(&shim_lock);
   struct Counter* c = counter(name);
-  if (!c) return;
-  ++c->calls;
-  if (bytes > 0) c->bytes += bytes;
+  if (c) {
+    ++c->calls;
+    if (bytes > 0) c->bytes += bytes;
+  }
+  pthread_mutex_unlock(&shim_lock);
 }
 
 static void count_rewind(FILE* stream) {
+  pthread_mutex_lock(&shim_lock);
   struct Counter* c = counter(stream_name(stream));
   if (c) ++c->rewinds;
+  pthread_mutex_unlock(&shim_lock);
 }
 
 __attribute__((destructor)) static void write_counters(void) {
@@ -468,8 +478,17 @@ ssize_t write(int fd, const void* buffer, size_t size) {
   return real_write(fd, buffer, size);
 }
 
-static ssize_t read_at(ssize_t (*real)(int, void*, size_t, off_t), int fd, void* buffer, size_t size, off_t at) {
+/* A positional read of a stream's descriptor, as several threads make on one
+   snapshot, counts as a read of the stream. */
+static struct Tracked* find_fd_or_stream(int fd) {
   struct Tracked* t = find_fd(fd);
+  for (int i = 0; !t && i < MAX_OPEN; ++i)
+    if (tracked[i].name[0] && tracked[i].stream && fileno((FILE*)tracked[i].stream) == fd) t = &tracked[i];
+  return t;
+}
+
+static ssize_t read_at(ssize_t (*real)(int, void*, size_t, off_t), int fd, void* buffer, size_t size, off_t at) {
+  struct Tracked* t = find_fd_or_stream(fd);
   if (!t) return real(fd, buffer, size, at);
   if (should_fail(OP_READ, t->name)) return -1;
   ssize_t n = real(fd, buffer, size, at);

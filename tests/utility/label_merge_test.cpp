@@ -184,13 +184,14 @@ TEST(OldPathFilter, HoldsEveryStoredPathInEitherCase) {
   std::fclose(file);
 }
 
-// Large enough for several blocks of the filter's reads and several handoffs
-// of hashes from its reading thread: records on both sides of each boundary
-// and in the last block, learnt and found.  4096 records end the file on a
-// block and a handoff; 8193 fill the first handoff's half a second time.
+// Large enough for several blocks of the filter's reads and several of its
+// rounds, by one reader and by three at once: records on both sides of each
+// boundary and in the last block, learnt and found.  4096 records end the
+// file on a block; 65,836 make three rounds, the last one short.
 TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
-  for (int records : {2 * 2048 + 5, 2 * 2048, 4 * 2048 + 1}) {
-    SCOPED_TRACE(records);
+  for (auto [records, readers] : {std::pair{2 * 2048 + 5, 1u}, {2 * 2048, 1u}, {4 * 2048 + 1, 1u},
+                                  {2 * 2048 + 5, 3u}, {2 * 32768 + 300, 3u}}) {
+    SCOPED_TRACE(std::to_string(records) + " records, " + std::to_string(readers) + " readers");
     FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     std::string bytes;
@@ -200,7 +201,7 @@ TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
     std::fseek(file, 0, SEEK_SET);
 
     sorvik::OldPathFilter filter;
-    ASSERT_TRUE(filter.learn(file));
+    ASSERT_TRUE(filter.learn(file, 0, readers));
     EXPECT_EQ(filter.whole_records_end(), uint64_t(records) * 128);
     for (int n = 0; n < records; ++n) {
       if (n == 3 || n == 4000) continue;
@@ -232,7 +233,8 @@ TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
 
 // A table too small for the paths must not lose any: once a fingerprint
 // finds no place, every lookup is answered "perhaps" and confirmed.  Copies
-// of one path, on the other hand, take one place, not a place each.
+// of one path, on the other hand, take one place, not a place each.  Four
+// readers filling one table at once must lose none either.
 TEST(OldPathFilter, TooSmallATableLosesNoPath) {
   FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -242,19 +244,26 @@ TEST(OldPathFilter, TooSmallATableLosesNoPath) {
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fseek(file, 0, SEEK_SET);
   sorvik::OldPathFilter filter;
-  for (size_t buckets : {size_t{1}, size_t{700}}) {  // 4 and 2,800 places for 3,000 paths
-    SCOPED_TRACE(buckets);
-    ASSERT_TRUE(filter.learn(file, buckets));
+  // Four readers fill a partition each, of a quarter of the buckets; their
+  // shares of the paths differ by a few percent, hence a little more room.
+  for (auto [readers, crowded] : {std::pair{1u, size_t{800}}, {4u, size_t{880}}}) {
+    SCOPED_TRACE(std::to_string(readers) + " readers");
+    for (size_t buckets : {size_t{1}, size_t{700}}) {  // 4 and 2,800 places for 3,000 paths
+      SCOPED_TRACE(buckets);
+      ASSERT_TRUE(filter.learn(file, buckets, readers));
+      for (int n = 0; n < kRecords; ++n) ASSERT_TRUE(filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str())) << n;
+      EXPECT_TRUE(filter.may_hold("C:\\F\\ABSENT"));
+    }
+    // Filled to 94 % (85 % in four), many fingerprints move aside, some
+    // twice and more; each is still found, and absent paths still get a
+    // certain no.
+    ASSERT_TRUE(filter.learn(file, crowded, readers));
     for (int n = 0; n < kRecords; ++n) ASSERT_TRUE(filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str())) << n;
-    EXPECT_TRUE(filter.may_hold("C:\\F\\ABSENT"));
+    int perhaps = 0;
+    for (int n = kRecords; n < kRecords + 1000; ++n)
+      perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
+    EXPECT_LT(perhaps, 5);
   }
-  // Filled to 94 %, many fingerprints move aside, some twice and more; each
-  // is still found, and absent paths still get a certain no.
-  ASSERT_TRUE(filter.learn(file, 800));
-  for (int n = 0; n < kRecords; ++n) ASSERT_TRUE(filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str())) << n;
-  int perhaps = 0;
-  for (int n = kRecords; n < kRecords + 1000; ++n) perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
-  EXPECT_LT(perhaps, 5);
 
   std::string copies;
   for (int n = 0; n < 200; ++n) copies += record(n % 2 ? "C:\\F\\SAME" : "c:\\f\\same", "");
@@ -264,7 +273,7 @@ TEST(OldPathFilter, TooSmallATableLosesNoPath) {
   std::fseek(file, 0, SEEK_SET);
   ASSERT_TRUE(filter.learn(file, 2));
   EXPECT_TRUE(filter.may_hold("C:\\F\\SAME"));
-  perhaps = 0;
+  int perhaps = 0;
   for (int n = 0; n < 100; ++n) perhaps += filter.may_hold(("C:\\F\\" + std::to_string(n)).c_str());
   EXPECT_EQ(perhaps, 0);
   std::fclose(file);
