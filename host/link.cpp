@@ -127,16 +127,22 @@ bool Link::fill(int timeout_ms, bool& timed_out) {
   return true;
 }
 
+void Link::line_end_started(unsigned char b) { pending_ = b == '\r' ? Pending::AfterCr : Pending::AfterLf; }
+
+bool Link::completes_line_end(unsigned char b) {
+  const Pending pending = pending_;
+  pending_ = Pending::None;
+  return (pending == Pending::AfterCr && (b == '\n' || b == 0)) || (pending == Pending::AfterLf && b == '\r');
+}
+
 Link::Read Link::read_line(std::string& line, int timeout_ms) {
   for (;;) {
     while (taken_ < input_.size()) {
       const unsigned char b = static_cast<unsigned char>(input_[taken_++]);
-      const Pending pending = pending_;
-      pending_ = Pending::None;
-      if ((pending == Pending::AfterCr && (b == '\n' || b == 0)) || (pending == Pending::AfterLf && b == '\r'))
-        continue;
+      if (completes_line_end(b)) continue;
       if (b == '\r' || b == '\n') {
-        pending_ = b == '\r' ? Pending::AfterCr : Pending::AfterLf;
+        line_end_started(b);
+        si_started_ = false;
         const bool refused = overlong_;
         line = refused ? std::string() : partial_line_;
         partial_line_.clear();
@@ -184,11 +190,9 @@ int Link::read_byte(int timeout_ms) {
   for (;;) {
     if (taken_ < input_.size()) {
       const unsigned char b = static_cast<unsigned char>(input_[taken_++]);
-      const Pending pending = pending_;
-      pending_ = Pending::None;
       // The rest of the line end that started the transfer.
-      if ((pending == Pending::AfterCr && (b == '\n' || b == 0)) || (pending == Pending::AfterLf && b == '\r'))
-        continue;
+      if (completes_line_end(b)) continue;
+      si_started_ = false;
       return b;
     }
     bool timed_out = false;
@@ -200,14 +204,14 @@ int Link::read_key(int timeout_ms) {
   int key = read_byte(timeout_ms);
   if (key < 0) return key;
   if (key == '\r' || key == '\n') {
-    pending_ = key == '\r' ? Pending::AfterCr : Pending::AfterLf;
+    line_end_started(static_cast<unsigned char>(key));
     return key;
   }
   // A packet terminal sends the key with its line end: both are one press.
   while (taken_ < input_.size()) {
-    const char b = input_[taken_++];
+    const unsigned char b = static_cast<unsigned char>(input_[taken_++]);
     if (b == '\r' || b == '\n') {
-      pending_ = b == '\r' ? Pending::AfterCr : Pending::AfterLf;
+      line_end_started(b);
       break;
     }
   }

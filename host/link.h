@@ -78,6 +78,11 @@ class Link : public YappPort {
   void decode(const unsigned char* raw, size_t size);
   void negotiate(unsigned char command, unsigned char option);
   bool send_raw(std::string_view bytes);
+  // A CR or LF begins a line end; the byte after it may complete it.
+  void line_end_started(unsigned char b);
+  // True when b completes the line end before it (LF or NUL after CR, CR
+  // after LF), so that the two end one line, not two.
+  bool completes_line_end(unsigned char b);
 
   LinkPort& port_;
   LinkSettings settings_;

@@ -70,6 +70,7 @@ TEST(Link, AnSiAtThePromptIsAnsweredNotReady) {
       {"after_the_command", std::string("YU X\r\n\x05\x01") + "DIR\r", "YU X|DIR|", nr},
       {"inside_a_line", std::string("DI\x05\x01R\r"), "DIR|", ""},
       {"enq_then_a_letter", std::string("\x05" "DIR\r"), "DIR|", ""},
+      {"enq_then_a_line_end", std::string("\x05\r\x01" "DIR\r"), "|DIR|", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
