@@ -28,6 +28,7 @@ struct StationConfig {
   std::string name = "STATION";
   std::string pg;           // host directory the module runs in
   std::string module;       // the brimlo program
+  std::string sessions;     // holds a folder per live session; empty: the system's default
   std::string drives;       // DOS_DRIVES, entries with absolute directories
   std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the module's children
   std::string comspec;      // the command processor for DOS; empty: /bin/sh
@@ -56,7 +57,8 @@ struct StationConfig {
 // Relative directories are taken from the file's directory.
 bool read_config(const std::string& path, StationConfig& config, std::string& error);
 
-// The callsign without its SSID, upper-cased: "g4abc-7" -> "G4ABC".
+// The callsign without its SSID and portable suffix, upper-cased:
+// "g4abc-7" -> "G4ABC", "G4ABC/P" -> "G4ABC".
 std::string base_call(const std::string& call);
 
 // The profile for a callsign (its SSID dropped): its own section, else the

@@ -25,7 +25,7 @@ using front_test::prompt;
 
 const std::string kUsers =
     "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
-    "[user SYSOP]\nareas = C:\\FILES\\\nprivileges = 6\n";
+    "[user G0SYS]\nareas = C:\\FILES\\\nprivileges = 6\n";
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -147,10 +147,10 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   EXPECT_NE(link.read_to_end().find("Too many failed logins"), std::string::npos);
   EXPECT_EQ(link.wait_exit(), 0);
   EXPECT_EQ(count(s.log_text(), "failed login"), 3u) << s.log_text();
-  // SYSOP has no password: a link that vouches for nothing cannot be him.
+  // G0SYS has no password: a link that vouches for nothing cannot be him.
   Link sysop({"--config=" + s.config_path()});
   sysop.read_until("Callsign: ");
-  sysop.send("SYSOP\r");
+  sysop.send("G0SYS\r");
   sysop.read_until("Password: ");
   sysop.send("\r");
   EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
@@ -216,7 +216,7 @@ TEST_F(Session, AnIdleLinkGetsAGoodbye) {
 
 TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   s.write_config("comspec = /bin/sh\n", kUsers);
-  Link link(node_args(s, "SYSOP"));
+  Link link(node_args(s, "G0SYS"));
   link.read_until(prompt("C:\\"));
   link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
   usleep(300000);
