@@ -242,6 +242,44 @@ std::vector<double> in_parallel(int count, Body body) {
   return all;
 }
 
+// The same for bare module runs, each user a process of its own, so that
+// the reference is the machine's limit rather than one process's spawning.
+template <class Body>
+std::vector<double> in_processes(int count, Body body) {
+  std::vector<std::pair<pid_t, int>> workers;
+  for (int i = 0; i < count; ++i) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::vector<double> ms = body(i);
+      const char* at = reinterpret_cast<const char*>(ms.data());
+      size_t left = ms.size() * sizeof(double);
+      while (left > 0) {
+        ssize_t n = write(fds[1], at, left);
+        if (n <= 0) _exit(1);
+        at += n;
+        left -= static_cast<size_t>(n);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    workers.emplace_back(pid, fds[0]);
+  }
+  std::vector<double> all;
+  for (auto [pid, fd] : workers) {
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<size_t>(n));
+    close(fd);
+    waitpid(pid, nullptr, 0);
+    const double* values = reinterpret_cast<const double*>(bytes.data());
+    all.insert(all.end(), values, values + bytes.size() / sizeof(double));
+  }
+  return all;
+}
+
 // Other users' lines, every 20 ms or so, for `seconds`.
 std::vector<double> others_for(std::vector<std::unique_ptr<Front>>& others, double seconds) {
   const double end = now_s() + seconds;
@@ -278,7 +316,7 @@ void many_at_once(const Station& st, int sessions, int lines_each) {
   std::vector<BareUser> bare;
   for (int i = 0; i < sessions; ++i) bare.push_back(st.bare_user(i));
   double t0 = now_s();
-  const std::vector<double> alone = in_parallel(sessions, [&](int i) {
+  const std::vector<double> alone = in_processes(sessions, [&](int i) {
     std::vector<double> ms;
     for (int k = 0; k < lines_each; ++k) ms.push_back(bare[i].line("CD \\"));
     return ms;
@@ -318,7 +356,7 @@ void readers(const Station& st, int count, int lines_each) {
   };
   std::vector<BareUser> bare;
   for (int i = 0; i < count; ++i) bare.push_back(st.bare_user(i));
-  const std::vector<double> alone = in_parallel(count, [&](int i) {
+  const std::vector<double> alone = in_processes(count, [&](int i) {
     std::vector<double> ms;
     for (int k = 0; k < lines_each; ++k) {
       sleep_s(pause(i, k));
