@@ -17,6 +17,10 @@
 //   front_bench STATION_HOST BRIMLO SORVIK DIR [--lines N] [--megabytes M]
 //               [--hold SECONDS] [--sessions N] [--lines-each N]
 //               [--readers N] [--reading-lines N] [--tree-files N]
+//               [--user-folders DIR]
+//
+// --user-folders names where the session folders (and the bare runs' user
+// folders) go, to compare file systems: by default inside DIR.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -167,10 +171,13 @@ void write_text(const std::string& path, const std::string& text) { std::ofstrea
 
 struct Station {
   std::string dir, exe, brimlo, sorvik, config;
+  std::string users;  // holds the session folders and the bare runs' user folders
 
   void make(int tree_files) {
-    for (const char* sub : {"pg", "files", "files/games", "sessions", "bare"})
-      mkdir((dir + "/" + sub).c_str(), 0755);
+    for (const char* sub : {"pg", "files", "files/games"}) mkdir((dir + "/" + sub).c_str(), 0755);
+    if (users.empty()) users = dir + "/users";
+    mkdir(users.c_str(), 0700);
+    mkdir((users + "/bare").c_str(), 0700);
     write_text(dir + "/files/readme.txt", "Welcome\r\nto the files of the bench station\r\n");
     for (int i = 0; i < 20; ++i) write_text(dir + "/files/f" + std::to_string(i) + ".zip", "PK");
     // A tree for the rebuilds: directories of 100 files each.
@@ -181,7 +188,7 @@ struct Station {
     }
     config = dir + "/station.ini";
     write_text(config, "[station]\ndrives = C=" + dir + "\npg = " + dir + "/pg\nmodule = " + brimlo +
-                           "\nsessions = " + dir + "/sessions\nlog = " + dir + "/front.log\ncomspec = /bin/sh\n"
+                           "\nsessions = " + users + "/sessions\nlog = " + dir + "/front.log\ncomspec = /bin/sh\n"
                            "[user N0SYS]\nareas = C:\\FILES\\\nprivileges = 6\n"
                            "[user *]\nareas = C:\\FILES\\\n");
     write_text(dir + "/pg/SORVIK.INI", "C:\\PG\\\r\nC:\\FILES\\\r\nno description\r\n");
@@ -210,7 +217,7 @@ struct Station {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   BareUser bare_user(int i) const {
-    const std::string folder = dir + "/bare/" + std::to_string(i);
+    const std::string folder = users + "/bare/" + std::to_string(i);
     mkdir(folder.c_str(), 0700);
     write_text(folder + "/USRINFO.DAT", "PR=\r\nUS=C:\\FILES\\\r\nSY=0\r\n");
     BareUser user{dir + "/pg", brimlo, "U" + std::to_string(i),
@@ -421,7 +428,7 @@ int main(int argc, char** argv) {
                  "       [--sessions N] [--lines-each N] [--readers N] [--reading-lines N] [--tree-files N]\n");
     return 2;
   }
-  Station st{argv[4], argv[1], argv[2], argv[3], {}};
+  Station st{argv[4], argv[1], argv[2], argv[3], {}, {}};
   int lines = 200, sessions = 100, lines_each = 100, reader_count = 100, reading_lines = 20, tree_files = 20000;
   long megabytes = 200;
   double hold = 30;
@@ -435,6 +442,7 @@ int main(int argc, char** argv) {
     if (option == "--readers") reader_count = std::atoi(argv[i + 1]);
     if (option == "--reading-lines") reading_lines = std::atoi(argv[i + 1]);
     if (option == "--tree-files") tree_files = std::atoi(argv[i + 1]);
+    if (option == "--user-folders") st.users = argv[i + 1];
   }
   st.make(tree_files);
   {

@@ -40,7 +40,8 @@ class Folder {
 int sweep(const std::string& parent);
 
 // The parent used when the configuration names none: a folder of this
-// user's own in the system's directory for temporary files.
+// user's own on the system's memory file system (/dev/shm), else in its
+// directory for temporary files.
 std::string default_parent();
 
 }  // namespace session_folder

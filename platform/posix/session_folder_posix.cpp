@@ -122,6 +122,13 @@ int sweep(const std::string& parent) {
   return static_cast<int>(stale.size());
 }
 
-std::string default_parent() { return "/tmp/station-host-" + std::to_string(geteuid()); }
+// A memory file system where the system has one: the files live no longer
+// than their session, and the module puts its state file on the disk after
+// every change, which with many users at once costs more than the run.
+std::string default_parent() {
+  struct stat st;
+  const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+  return std::string(base) + "/station-host-" + std::to_string(geteuid());
+}
 
 }  // namespace session_folder
