@@ -280,18 +280,20 @@ TEST_F(Yapp, UploadRefusals) {
   EXPECT_EQ(s.read_file("files/old.txt"), "keep me");
 }
 
-TEST_F(Yapp, UploadBeyondMaxUploadIsStoppedAndRemoved) {
-  configure("max_upload = 1000\n");
+TEST_F(Yapp, UploadBeyondItsDeclaredSizeIsStoppedAndRemoved) {
+  configure("max_upload = 1000\nresume = on\n");
   auto link = connect();
-  // The header lies about the size; the data tells.
+  // The header lies about the size to pass max_upload; the first data
+  // frame beyond it tells.
   ASSERT_EQ(offer(*link, "YPUT .", "liar.bin", 10).type, ACK);
   send_data(*link, patterned(1500), true);
   Frame cn = read_frame(*link, true);
   EXPECT_EQ(cn.type, CAN);
+  EXPECT_EQ(cn.body, "size mismatch");
   link->send(two(ACK, 5));
-  EXPECT_NE(link->read_until(prompt("C:\\")).find("file too large"), std::string::npos);
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("more data than the header declared"), std::string::npos);
   EXPECT_FALSE(s.exists("files/LIAR.BIN"));
-  EXPECT_FALSE(s.exists("files/.LIAR.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.LIAR.BIN.N0CALL.part"));
 }
 
 TEST_F(Yapp, AWrongChecksumAborts) {
@@ -328,7 +330,7 @@ TEST_F(Yapp, CancelFromEitherSide) {
     EXPECT_EQ(ca.second, 5);
     link->read_until(prompt("C:\\"));
     EXPECT_FALSE(s.exists("files/GONE.BIN"));
-    EXPECT_FALSE(s.exists("files/.GONE.BIN.part"));
+    EXPECT_FALSE(s.exists("files/.GONE.BIN.N0CALL.part"));
   }
   // The front cancels: a frame it cannot take gets CN, which the client answers.
   {
@@ -352,7 +354,7 @@ TEST_F(Yapp, SilentSenderTimesOut) {
   EXPECT_EQ(cn.type, CAN);
   EXPECT_EQ(cn.body, "timeout");
   EXPECT_NE(link->read_until(prompt("C:\\"), 8000).find("no answer"), std::string::npos);
-  EXPECT_FALSE(s.exists("files/.SLOW.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.SLOW.BIN.N0CALL.part"));
 }
 
 TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
@@ -366,8 +368,8 @@ TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
     link->hang_up();
     EXPECT_EQ(link->wait_exit(), 0);
   }
-  ASSERT_TRUE(s.exists("files/.PART.BIN.part"));
-  EXPECT_EQ(s.read_file("files/.PART.BIN.part"), data.substr(0, 1000));
+  ASSERT_TRUE(s.exists("files/.PART.BIN.N0CALL.part"));
+  EXPECT_EQ(s.read_file("files/.PART.BIN.N0CALL.part"), data.substr(0, 1000));
   EXPECT_FALSE(s.exists("files/PART.BIN"));
   // The next offer is answered with RE: all but the last 256 bytes are kept.
   auto link = connect();
@@ -377,7 +379,7 @@ TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
   send_data(*link, data.substr(744), true);
   finish_upload(*link);
   EXPECT_EQ(s.read_file("files/PART.BIN"), data);
-  EXPECT_FALSE(s.exists("files/.PART.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.PART.BIN.N0CALL.part"));
 }
 
 TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
@@ -387,7 +389,7 @@ TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
   link->hang_up();
   EXPECT_EQ(link->wait_exit(), 0);
   EXPECT_FALSE(s.exists("files/CUT.BIN"));
-  EXPECT_FALSE(s.exists("files/.CUT.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.CUT.BIN.N0CALL.part"));
   EXPECT_NE(s.log_text().find("upload CUT.BIN 1000 bytes: failed, link lost"), std::string::npos) << s.log_text();
 }
 
