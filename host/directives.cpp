@@ -126,10 +126,6 @@ void log_refusal(const UserLink& user, const char* way, const Directive& directi
                           (host_path.empty() ? "" : "; file " + host_path));
 }
 
-// The callsign without SSID: his part files are his whatever SSID he
-// comes back with.
-std::string base_call(const std::string& call) { return call.substr(0, call.find('-')); }
-
 bool send_file(const Directive& directive, UserLink& user) {
   AreaFile file;
   std::string reason;
@@ -187,6 +183,7 @@ bool receive_file(const Directive& directive, UserLink& user) {
     host_path = placed.host_path;
     return true;
   };
+  // His part files are his whatever SSID he comes back with.
   target.owner = base_call(user.call);
   target.lock_file = user.config.pg + "/" + kUploadLockName;
   YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
