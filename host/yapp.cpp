@@ -59,8 +59,9 @@ class Reader {
     const int wait = timeout_ms < 0 ? timeout_ms_ : timeout_ms;
     int type = port_.read_byte(wait);
     // With checksums a client may send an empty data block as its checksum
-    // alone, without STX and length: a NUL, which starts no frame.
-    while (checksums && type == 0) type = port_.read_byte(wait);
+    // alone, without STX and length: a NUL, which starts no frame.  One is
+    // passed over; more are no frame.
+    if (checksums && type == 0) type = port_.read_byte(wait);
     if (type < 0) return frame.kind = type == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
     int second = port_.read_byte(timeout_ms_);
     if (second < 0) return frame.kind = second == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;

@@ -336,6 +336,20 @@ TEST_F(Yapp, AFileThatAppearsMeanwhileIsNeverReplaced) {
   EXPECT_FALSE(s.exists("files/.RACE.BIN.N0CALL.part"));
 }
 
+// The user hears what failed; the log adds the file and the system's words.
+TEST_F(Yapp, AnUploadThatCannotStartIsLoggedWithTheSystemsReason) {
+  s.make_dir("pg/UPLOAD.LCK");
+  auto link = connect();
+  Frame answer = offer(*link, "YPUT .", "x.bin", 3);
+  EXPECT_EQ(answer.type, NAK);
+  EXPECT_EQ(answer.body, "cannot write");
+  link->read_until(prompt("C:\\"));
+  EXPECT_NE(s.log_text().find("N0CALL-7 upload X.BIN 0 bytes: failed, cannot write (lock file " +
+                              s.path("pg/UPLOAD.LCK") + ": Is a directory); file " + s.path("files/X.BIN")),
+            std::string::npos)
+      << s.log_text();
+}
+
 // A name typed on the YPUT line meets the rules a header's name is made to
 // meet: refused, not changed, and the client's SI gets its NR.
 TEST_F(Yapp, YputNamesMeetTheDosNameRules) {
@@ -352,6 +366,10 @@ TEST_F(Yapp, YputNamesMeetTheDosNameRules) {
     EXPECT_EQ(nr.type, NAK) << name;
   }
   EXPECT_EQ(s.read_file("files/.X.BIN.G4ABC.part"), "someone else's");
+  EXPECT_NE(s.log_text().find("N0CALL-7 upload C:\\A;B not started: A;B: not a DOS file name; file " +
+                              s.path("files/A;B")),
+            std::string::npos)
+      << s.log_text();
   // A plain name in any letter case is a DOS name, kept as DOS keeps it.
   ASSERT_EQ(offer(*link, "YPUT games\\new.zip", "x", 2).second, ACK);
   link->send(data_frame("ok", true));
