@@ -37,7 +37,10 @@ bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDire
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-int wait_ms(const UserLink& user) { return static_cast<int>(user.config.idle_minutes * 60000); }
+// A pause waits as the prompt does: idle 0 sets no limit.
+int wait_ms(const UserLink& user) {
+  return user.config.idle_minutes > 0 ? static_cast<int>(user.config.idle_minutes * 60000) : -1;
+}
 
 bool say(UserLink& user, const std::string& line) { return user.link.send_text("\r\n" + line + "\r\n"); }
 

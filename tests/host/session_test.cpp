@@ -205,6 +205,18 @@ TEST_F(Session, LongTextPausesAndAStops) {
   EXPECT_NE(link.read_until(prompt("C:\\")).find("five"), std::string::npos);
 }
 
+// With idle 0 nothing times out, a pause neither.
+TEST_F(Session, WithoutAnIdleTimeAPauseWaitsForTheKey) {
+  s.write_config("page = 2\nidle = 0\n", kUsers);
+  s.write_file("files/two.txt", "one\r\ntwo\r\nthree\r\n");
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE TWO.TXT\r");
+  link.read_until("A aborts --\r");
+  link.send(" \r");
+  EXPECT_NE(link.read_until(prompt("C:\\")).find("three"), std::string::npos);
+}
+
 TEST_F(Session, AnIdleLinkGetsAGoodbye) {
   s.write_config("idle = 0.02\n", kUsers);
   Link link(node_args(s, "N0CALL"));
