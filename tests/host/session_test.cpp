@@ -271,6 +271,9 @@ TEST_F(Session, APeerThatStopsReadingIsLeftAfterTheIdleTimeOrAtTheFirstSignal) {
 // However large the file, TYPE holds no more than a block of it: here the
 // front may take less data memory than the file's size.
 TEST_F(Session, TypeStreamsAFileLargerThanTheFrontsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory counts as data memory: no limit fits";
+#endif
   const size_t size = 64 * 1024 * 1024;
   s.write_file("files/zeros.txt", "");
   ASSERT_EQ(truncate(s.path("files/zeros.txt").c_str(), static_cast<off_t>(size)), 0);
