@@ -43,7 +43,7 @@ struct StationConfig {
   double yapp_timeout = 300;  // seconds
   double yapp_retry = 5;      // seconds between two SI
   int yapp_tries = 12;        // SI sent at most this often
-  uint64_t max_upload = 0;    // bytes; 0: no limit
+  uint64_t max_upload = 10000000;  // bytes; 0: no limit
   bool resume = false;
   bool first_line_call = false;
   int login_tries = 3;

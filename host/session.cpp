@@ -222,6 +222,7 @@ Place Session::file_area() {
   bool too_long = false;
   if (!read_line(line, too_long)) return Place::Ended;
   if (too_long) {
+    system_log::log_warning(call_ + ": a line too long, not run");
     send("\r\nLine too long: not sent.\r\n");
     return prompt_again();
   }
@@ -229,6 +230,7 @@ Place Session::file_area() {
   if (page_command(line)) return prompt_again();
   CheckedLine checked = check_command_line(line, line.size(), false, state_, "1");
   if (!checked.accepted) {
+    system_log::log_warning(call_ + ": not run: " + checked.refusal);
     send("\r\nNot sent: " + checked.refusal + "\r\n");
     return prompt_again();
   }

@@ -47,8 +47,42 @@ struct Status {
 Status status_of(const std::string& path);
 
 bool remove_file(const std::string& path);
-// Renames without replacing an existing target.
-bool rename_new(const std::string& from, const std::string& to);
+
+enum class Moved { Done, TargetExists, Failed };
+// Gives `from` the name `to` in one step, and only while no file of that
+// name exists: the target is never replaced, and no moment shows it half
+// made.  Where the file system cannot rename that way, a hard link and the
+// removal of the old name do it.
+Moved rename_new(const std::string& from, const std::string& to);
+
+// The system's words for why the last failed call here failed ("Permission
+// denied"), for the log; ask at once, before anything else is called.
+std::string last_error();
+
+// One holder at a time for each of many names, across the processes of a
+// station: one byte of a shared lock file, chosen by the name's hash, under
+// a record lock of the open file description (so two NameLock objects of
+// one process exclude each other too).  The system drops the lock when its
+// holder dies.  Two names that share a byte (one chance in 2^62) only take
+// turns.
+class NameLock {
+ public:
+  enum class Outcome { Taken, Busy, Failed };
+  NameLock() = default;
+  ~NameLock() { release(); }
+  NameLock(const NameLock&) = delete;
+  NameLock& operator=(const NameLock&) = delete;
+
+  // A single try.  Failed: the lock file can be neither opened nor made
+  // with `mode` (last_error() says why); Busy: another holder has the name.
+  Outcome try_take(const std::string& lock_file, const std::string& name, unsigned mode);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  uint64_t byte_ = 0;
+};
 
 // Reads a whole file; false when it cannot be read.
 bool read_whole(const std::string& path, std::string& content);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +96,47 @@ TEST_F(Session, TheCallsignsSsidIsDroppedForTheStateFileAndKeptInTheLog) {
   EXPECT_NE(s.log_text().find("connect N0CALL-7"), std::string::npos) << s.log_text();
   EXPECT_NE(s.log_text().find("N0CALL-7: CD GAMES"), std::string::npos);
   EXPECT_NE(s.log_text().find("disconnect N0CALL-7: bye"), std::string::npos);
+}
+
+// Each reason a line did not reach the module is told to the user as what
+// it is, and to the log with the file it concerned; "busy" is kept for a
+// lock that another run holds.
+TEST_F(Session, WhyAModuleRunDidNotHappenIsLogged) {
+  struct Case {
+    const char* name;
+    std::function<void(FrontStation&)> fault;
+    std::string typed;
+    std::string user_sees;
+    std::string log_says;  // before the station's path of `file`
+    std::string file;
+    std::string log_after;
+  } cases[] = {
+      {"lock file", [](FrontStation& st) { st.make_dir("pg/USRINFO.LCK"); }, "",
+       "(the lock file cannot be opened: Is a directory)", "cannot open or lock ", "pg/USRINFO.LCK",
+       ": Is a directory"},
+      {"settings", [](FrontStation& st) { st.make_dir("pg/USRINFO.DAT"); }, "",
+       "(the user settings cannot be written: Is a directory)", "cannot write ", "pg/USRINFO.DAT", ": Is a directory"},
+      {"module", [](FrontStation& st) { st.write_config("module = " + st.path("gone/brimlo") + "\n", kUsers); }, "",
+       "not available just now", "cannot start the module ", "gone/brimlo", ": "},
+      {"refused line", [](FrontStation&) {}, "CD \"GAMES\"", "Not sent: a double quote",
+       "N0CALL: not run: a double quote cannot be passed to the file area", "", ""},
+  };
+  for (const Case& c : cases) {
+    FrontStation st;
+    st.write_config("", kUsers);
+    c.fault(st);
+    Link link(node_args(st, "N0CALL"));
+    if (!c.typed.empty()) link.send(c.typed + "\r");
+    std::string reply = link.read_until(c.user_sees, 5000);
+    EXPECT_NE(reply.find(c.user_sees), std::string::npos) << c.name << ": " << reply;
+    link.send("B\r");
+    link.read_to_end();
+    link.wait_exit();
+    const std::string log = st.log_text();
+    const std::string says = c.log_says + (c.file.empty() ? "" : st.path(c.file)) + c.log_after;
+    EXPECT_NE(log.find(says), std::string::npos) << c.name << ": " << log;
+    EXPECT_EQ(log.find("busy"), std::string::npos) << c.name << ": " << log;
+  }
 }
 
 // The module's set-up warnings go to the operator's log, never the link,
