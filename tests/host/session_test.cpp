@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -154,6 +155,40 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   sysop.read_until("Password: ");
   sysop.send("\r");
   EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
+}
+
+// The config keeps owner, group and mode (the station reads it through its
+// group), a link to it stays a link with the hash in its target, and no
+// hash is left readable by others.
+TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
+  const group* daemon_group = getgrnam("daemon");
+  if (geteuid() != 0 || !daemon_group) GTEST_SKIP() << "needs root and a daemon group";
+  s.make_dir("etc");
+  s.write_config("", kUsers);
+  s.write_file("etc/real.ini", s.read_file("station.ini"));
+  s.remove("station.ini");
+  ASSERT_EQ(symlink(s.path("etc/real.ini").c_str(), s.config_path().c_str()), 0);
+  struct Case {
+    const char* name;
+    unsigned mode_before, mode_after;
+    bool told;
+  } cases[] = {{"group may read", 0640, 0640, false}, {"group may write", 0660, 0660, false},
+               {"others may read", 0644, 0640, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), 0, daemon_group->gr_gid), 0);
+    ASSERT_EQ(chmod(s.path("etc/real.ini").c_str(), c.mode_before), 0);
+    station::RunResult set =
+        s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()}, "secret\n");
+    ASSERT_EQ(set.status, 0) << c.name << ": " << set.err;
+    struct stat link_status, target;
+    ASSERT_EQ(lstat(s.config_path().c_str(), &link_status), 0);
+    EXPECT_TRUE(S_ISLNK(link_status.st_mode)) << c.name;
+    ASSERT_EQ(stat(s.path("etc/real.ini").c_str(), &target), 0);
+    EXPECT_EQ(target.st_gid, daemon_group->gr_gid) << c.name;
+    EXPECT_EQ(target.st_mode & 07777, c.mode_after) << c.name;
+    EXPECT_NE(s.read_file("etc/real.ini").find("password = $y$"), std::string::npos) << c.name;
+    EXPECT_EQ(count(set.err, "no longer"), c.told ? 1u : 0u) << c.name << ": " << set.err;
+  }
 }
 
 TEST_F(Session, ATelnetClientIsAskedNotToShowThePassword) {
