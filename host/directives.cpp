@@ -110,8 +110,8 @@ bool type_file(const Directive& directive, UserLink& user) {
 }
 
 void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
-  system_log::log_line(user.call + " " + way + " " + (r.name.empty() ? "?" : r.name) + " " +
-                       std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + r.reason));
+  system_log::log_line(user.call + " " + way + " " + (r.name.empty() ? "?" : system_log::escaped(r.name)) + " " +
+                       std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason)));
 }
 
 bool send_file(const Directive& directive, UserLink& user) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace link_io {
 
@@ -42,6 +43,11 @@ bool write_link(const void* bytes, size_t size);
 // True when the peer of standard input has hung up, tested without taking
 // any byte from the input (a user's type-ahead stays for later).
 bool link_hung_up();
+
+// Where the peer of standard input is on the network, as "192.0.2.7:4711"
+// or "[2001:db8::7]:4711"; empty where the link gives no such address (a
+// pipe, a pseudo-terminal, a local socket).
+std::string peer_address();
 
 // Monotonic milliseconds, for timeouts.
 int64_t now_ms();

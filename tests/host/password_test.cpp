@@ -1,8 +1,35 @@
 #include "host/password.h"
 
+#include <crypt.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "tests/support/named_cases.h"
+
+// Every crypt_r call of the code under test, seen through the linker's
+// --wrap: the setting it was given and whether it did the hash work.
+struct CryptCall {
+  std::string setting;
+  bool hashed;
+};
+std::vector<CryptCall> g_crypt_calls;
+
+extern "C" char* __real_crypt_r(const char* phrase, const char* setting, crypt_data* data);
+extern "C" char* __wrap_crypt_r(const char* phrase, const char* setting, crypt_data* data) {
+  char* result = __real_crypt_r(phrase, setting, data);
+  g_crypt_calls.push_back({setting, result && result[0] != '*'});
+  return result;
+}
+
 namespace {
+
+// "$y$j9T$salt$hash" -> "$y$j9T$": the method and its cost.
+std::string cost_of(const std::string& setting) {
+  size_t third = setting.find('$', setting.find('$', 1) + 1);
+  return setting.substr(0, third == std::string::npos ? std::string::npos : third + 1);
+}
 
 TEST(hash_password, YescryptHashesThatMatchOnlyTheirPassword) {
   std::string hash = host::hash_password("s3cret");
@@ -14,6 +41,43 @@ TEST(hash_password, YescryptHashesThatMatchOnlyTheirPassword) {
   EXPECT_FALSE(host::password_matches("s3cret", ""));
   EXPECT_FALSE(host::password_matches("s3cret", "s3cret"));  // never a clear-text entry
 }
+
+// A refusal costs the same hash work whether the callsign has a hash, has
+// none, has a broken one or is not known at all: its time tells nothing.
+struct LoginCase {
+  const char* name;
+  const char* hash;  // nullptr: no profile
+  std::string typed;
+  bool accepted;
+};
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+class login_accepted : public testing::TestWithParam<LoginCase> {};
+
+TEST_P(login_accepted, DoesTheSameHashWorkInEveryCase) {
+  static const std::string hash = host::hash_password("s3cret");
+  const std::string cost = cost_of(hash);
+  const LoginCase& c = GetParam();
+  host::UserProfile profile;
+  profile.password_hash = c.hash && std::string(c.hash) == "good" ? hash : c.hash ? c.hash : "";
+  g_crypt_calls.clear();
+  EXPECT_EQ(host::login_accepted(c.hash ? &profile : nullptr, c.typed), c.accepted);
+  int hashed = 0;
+  for (const CryptCall& call : g_crypt_calls) {
+    if (!call.hashed) continue;
+    ++hashed;
+    EXPECT_EQ(cost_of(call.setting), cost) << call.setting;
+  }
+  EXPECT_EQ(hashed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, login_accepted,
+    testing::Values(LoginCase{"right_password", "good", "s3cret", true},
+                    LoginCase{"wrong_password", "good", "s3cre", false},
+                    LoginCase{"no_hash", "", "s3cret", false}, LoginCase{"clear_text_entry", "s3cret", "s3cret", false},
+                    LoginCase{"broken_hash", "$y$!$broken", "s3cret", false},
+                    LoginCase{"unknown_callsign", nullptr, "s3cret", false}),
+    CaseName());
 
 TEST(with_password, SetsTheLineInTheUsersSectionOnly) {
   struct Case {
