@@ -160,7 +160,9 @@ bool password_from_terminal(const std::string& typed, std::string& text, std::st
     reason = "the password cannot travel over a link: " + reason;
     return false;
   }
-  text = typed;
+  // As a link would give it back: a Greek beta typed for the German sharp
+  // s arrives as the sharp s, which is what the page's byte shows.
+  text = password_from_link(cp437);
   return true;
 }
 

@@ -13,8 +13,9 @@
 namespace host {
 
 // The text a password typed at the operator's terminal is hashed as: its
-// UTF-8 as it is.  False with the reason when no link could deliver it
-// (not UTF-8, a character code page 437 lacks, a control character).
+// UTF-8 as a link would deliver it (each character as the code page 437
+// glyph it travels as).  False with the reason when no link could deliver
+// it (not UTF-8, a character code page 437 lacks, a control character).
 bool password_from_terminal(const std::string& typed, std::string& text, std::string& reason);
 
 // The text of a password as a link delivered it (code page 437 bytes).

@@ -293,7 +293,7 @@ int Session::run(const LinkStart& start) {
   dos::init_platform();
 
   if (!identify(start)) {
-    system_log::log_line("disconnect before login: " + end_reason_);
+    system_log::log_line("disconnect before login" + from_peer_ + ": " + end_reason_);
     return 0;
   }
   state_ = base_call(call_);

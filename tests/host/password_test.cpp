@@ -79,6 +79,31 @@ INSTANTIATE_TEST_SUITE_P(
                     LoginCase{"unknown_callsign", nullptr, "s3cret", false}),
     CaseName());
 
+// The operator's password is hashed in the form a link gives it back.
+TEST(password_from_terminal, TheFormALinkDeliversOrARefusal) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    const char* link;  // the code page 437 bytes a link delivers; nullptr: refused
+  } cases[] = {
+      {"ASCII", "s3cret", "s3cret"},
+      {"a code page 437 letter", "p\xC3\xA4ss", "p\x84ss"},
+      {"beta travels as sharp s", "\xCE\xB2" "eta", "\xE1" "eta"},
+      {"no such glyph", "p\xE2\x82\xACss", nullptr},
+      {"not UTF-8", "p\x84ss", nullptr},
+      {"a tab", "a\tb", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string text, reason;
+    EXPECT_EQ(host::password_from_terminal(c.typed, text, reason), c.link != nullptr) << c.name;
+    if (c.link) {
+      EXPECT_EQ(text, host::password_from_link(c.link)) << c.name;
+    } else {
+      EXPECT_FALSE(reason.empty()) << c.name;
+    }
+  }
+}
+
 TEST(with_password, SetsTheLineInTheUsersSectionOnly) {
   struct Case {
     const char* name;
