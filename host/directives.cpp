@@ -110,8 +110,9 @@ bool type_file(const Directive& directive, UserLink& user) {
 }
 
 void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
-  system_log::log_line(user.call + " " + way + " " + (r.name.empty() ? "?" : system_log::escaped(r.name)) + " " +
-                       std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason)));
+  const std::string name = r.name.empty() ? "?" : system_log::escaped(r.name);
+  system_log::log_line(user.call + " " + way + " " + name + " " + std::to_string(r.bytes) +
+                       " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason)));
 }
 
 bool send_file(const Directive& directive, UserLink& user) {

@@ -100,5 +100,6 @@ int main(int argc, char** argv) {
                                                          : system_log::Sink::File;
   system_log::open_log(sink, config.log, "station-host");
   if (sink != system_log::Sink::Stderr) link_io::silence_standard_error();
-  return host::run_session(config, host::LinkStart{call, terminal_input::is_terminal(), link_io::peer_address()}, host::standard_port());
+  const host::LinkStart start{call, terminal_input::is_terminal(), link_io::peer_address()};
+  return host::run_session(config, start, host::standard_port());
 }

@@ -88,7 +88,8 @@ const std::string& stand_in_setting() {
   static const std::string setting = [] {
     const char salt_bytes[16] = {'s', 't', 'a', 'n', 'd', ' ', 'i', 'n', ' ', 's', 'e', 't', 't', 'i', 'n', 'g'};
     char setting_text[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$y$", 0, salt_bytes, sizeof salt_bytes, setting_text, sizeof setting_text)) return std::string();
+    if (!crypt_gensalt_rn("$y$", 0, salt_bytes, sizeof salt_bytes, setting_text, sizeof setting_text))
+      return std::string();
     return std::string(setting_text);
   }();
   return setting;
@@ -179,7 +180,8 @@ std::string hash_password(const std::string& password) {
 
 bool password_matches(const std::string& password, const std::string& hash) {
   auto data = std::make_unique<crypt_data>();
-  const char* computed = !hash.empty() && hash[0] == '$' ? crypt_r(password.c_str(), hash.c_str(), data.get()) : nullptr;
+  const bool usable = !hash.empty() && hash[0] == '$';
+  const char* computed = usable ? crypt_r(password.c_str(), hash.c_str(), data.get()) : nullptr;
   if (!computed || computed[0] == '*') {
     // No hash to test against costs what a wrong password does, so that the
     // time of a refusal does not tell which callsigns have a password.

@@ -106,8 +106,8 @@ bool Session::identify(const LinkStart& start) {
     send("\r\nNo valid callsign: the link ends.\r\n");
     // What a caller typed is logged only once it is a callsign; what the
     // node gave shows the operator a mistake in its set-up.
-    system_log::log_warning((typed ? std::string("refused a first line") : "refused \"" + system_log::escaped(call.substr(0, 20)) + "\"") +
-                            from_peer_ + ": not a callsign");
+    const std::string what = typed ? std::string("a first line") : "\"" + system_log::escaped(call.substr(0, 20)) + "\"";
+    system_log::log_warning("refused " + what + from_peer_ + ": not a callsign");
     end_reason_ = "no callsign";
     return false;
   }
@@ -141,13 +141,13 @@ bool Session::ask_login() {
     const std::string as = valid ? " as " + call : " with no valid callsign";
     const int64_t refused = valid ? login_refused_seconds(config_.pg, call) : 0;
     if (refused > 0) {
-      const std::string minutes = std::to_string((refused + 59) / 60);
+      const int64_t left = (refused + 59) / 60;
+      const std::string minutes = std::to_string(left) + (left == 1 ? " minute" : " minutes");
       system_log::log_warning("login " + std::to_string(attempt) + as + from_peer_ + " refused: " +
                               std::to_string(kLoginFailuresAllowed) + " failed logins within " +
                               std::to_string(kLoginFailureWindowSeconds / 60) + " minutes");
       link_io::sleep_ms(static_cast<int>(config_.login_delay * 1000));
-      if (!send("Too many failed logins as " + base_call(call) + " just now: try again in " + minutes +
-                " minutes.\r\n"))
+      if (!send("Too many failed logins as " + base_call(call) + " just now: try again in " + minutes + ".\r\n"))
         return false;
       continue;
     }
