@@ -153,17 +153,18 @@ bool type_file(const Directive& directive, UserLink& user) {
 // Every transfer's outcome, failed or refused ones too, with the file on
 // this system it concerned.
 void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
-  std::string line = user.call + " " + way + " " + (r.name.empty() ? "?" : r.name) + " " + std::to_string(r.bytes) +
-                     " bytes: " + (r.ok ? "done" : "failed, " + r.reason);
-  if (!r.detail.empty()) line += " (" + r.detail + ")";
-  if (!r.host_path.empty()) line += "; file " + r.host_path;
+  std::string line = user.call + " " + way + " " + (r.name.empty() ? "?" : system_log::escaped(r.name)) + " " +
+                     std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason));
+  if (!r.detail.empty()) line += " (" + system_log::escaped(r.detail) + ")";
+  if (!r.host_path.empty()) line += "; file " + system_log::escaped(r.host_path);
   (r.ok ? system_log::log_line : system_log::log_warning)(line);
 }
 
 void log_refusal(const UserLink& user, const char* way, const Directive& directive, const std::string& reason,
                  const std::string& host_path = {}) {
-  system_log::log_warning(user.call + " " + way + " " + directive.argument + " not started: " + reason +
-                          (host_path.empty() ? "" : "; file " + host_path));
+  system_log::log_warning(user.call + " " + way + " " + system_log::escaped(directive.argument) + " not started: " +
+                          system_log::escaped(reason) +
+                          (host_path.empty() ? "" : "; file " + system_log::escaped(host_path)));
 }
 
 bool send_file(const Directive& directive, UserLink& user) {

@@ -60,7 +60,7 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
   while (start < child.errors.size()) {
     size_t end = child.errors.find('\n', start);
     if (end == std::string::npos) end = child.errors.size();
-    if (end > start) system_log::log_warning("module: " + child.errors.substr(start, end - start));
+    if (end > start) system_log::log_warning("module: " + system_log::escaped(child.errors.substr(start, end - start)));
     start = end + 1;
   }
   run.stopped = child.stopped;

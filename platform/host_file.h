@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace host_file {
@@ -90,6 +91,17 @@ bool read_whole(const std::string& path, std::string& content);
 // renamed over it in one step, with `mode`.  `durable`: synced to disk
 // first (a file rewritten before every use need not be).
 bool replace_whole(const std::string& path, const std::string& content, unsigned mode, bool durable = true);
+
+// Replaces a regular file whole where it lies; given the resolved path, a
+// symbolic link to it stays a link and its target is replaced in the
+// target's own directory.  The new file keeps the old one's owner, group
+// and mode, less the permission bits `withheld`; it is written and synced
+// beside the old one and must pass `check` (which reads it back by the path
+// it is given) before it takes the old one's place in one step.  False with
+// the reason when a step fails or `check` refuses; the old file then stays
+// as it was.
+bool replace_keeping_owner(const std::string& path, const std::string& content, unsigned withheld,
+                           const std::function<bool(const std::string& written)>& check, std::string& error);
 
 // The path with every symbolic link and ".." resolved; empty when it does
 // not exist.

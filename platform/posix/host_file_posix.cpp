@@ -186,6 +186,61 @@ bool replace_whole(const std::string& path, const std::string& content, unsigned
   return true;
 }
 
+bool replace_keeping_owner(const std::string& path, const std::string& content, unsigned withheld,
+                           const std::function<bool(const std::string& written)>& check, std::string& error) {
+  struct stat old;
+  if (lstat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) {
+    error = path + " is not a regular file";
+    return false;
+  }
+  const std::string temporary = path + ".tmp" + std::to_string(getpid());
+  unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = temporary + " cannot be created: " + std::strerror(errno);
+    return false;
+  }
+  auto fail = [&](const std::string& what) {
+    error = what + ": " + std::strerror(errno);
+    ::close(fd);
+    unlink(temporary.c_str());
+    return false;
+  };
+  // Owner and group first: a change of owner may clear mode bits.
+  struct stat made;
+  if (fstat(fd, &made) != 0) return fail(temporary + " cannot be examined");
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
+    return fail(path + "'s owner and group cannot be kept");
+  if (fchmod(fd, (old.st_mode & 07777) & ~withheld) != 0) return fail(path + "'s mode cannot be kept");
+  for (size_t done = 0; done < content.size();) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(temporary + " cannot be written");
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) return fail(temporary + " cannot be written");
+  ::close(fd);
+  if (!check(temporary)) {
+    unlink(temporary.c_str());
+    if (error.empty()) error = temporary + " did not read back as written";
+    return false;
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    error = path + " cannot be replaced: " + std::strerror(errno);
+    unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself reaches the disk with its directory.
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
+}
+
 std::string resolved(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
