@@ -31,6 +31,7 @@ ModuleRun run_module(const StationConfig& config, const UserFiles& files, bool f
   child_process::ChildResult child = child_process::run_captured(spec);
   run.started = child.started;
   run.error = child.error;
+  if (!child.started) system_log::log_warning("cannot start the module " + config.module + ": " + child.error);
   run.output = std::move(child.output);
   run.status = child.status;
   // The module's warnings name set-up mistakes: the operator's business.
@@ -38,7 +39,7 @@ ModuleRun run_module(const StationConfig& config, const UserFiles& files, bool f
   while (start < child.errors.size()) {
     size_t end = child.errors.find('\n', start);
     if (end == std::string::npos) end = child.errors.size();
-    if (end > start) system_log::log_warning("module: " + child.errors.substr(start, end - start));
+    if (end > start) system_log::log_warning("module: " + system_log::escaped(child.errors.substr(start, end - start)));
     start = end + 1;
   }
   run.stopped = child.stopped;
