@@ -168,6 +168,13 @@ ChildResult run_captured(const ChildSpec& spec) {
     if (p[0].revents != 0) read_into(pipe_fds[0], result.output, output_open);
     if (p[1].revents != 0) read_into(error_fds[0], result.errors, errors_open);
   }
+  // Both pipes at their end: the child has let them go, and so has all it
+  // started, so it ends of itself.
+  if (!result.stopped) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+  }
   // Whatever the run left behind (a viewer or job in the background, in its
   // group or out of it) goes with it: then no one holds the pipes, and what
   // the child wrote before it ended is read to the end.
