@@ -10,9 +10,9 @@
 // a drive that does not exist and every service on it fails.
 //
 // Bare names (no drive, no separator: "USRINFO.DAT", "YAPPLBL.SYS") name
-// files in the process's working directory (but see user_file), whatever the current DOS
-// drive and directory are.  Other relative paths are taken from the current
-// directory of the current drive, as DOS does.  A bare name is on the drive
+// files in the process's working directory (but see user_file), whatever
+// the current DOS drive and directory are.  Other relative paths are taken
+// from the current directory of the current drive, as DOS does.  A bare name is on the drive
 // that holds the working directory (none when no drive holds it), which
 // matters for rename_file.
 //
