@@ -503,7 +503,7 @@ TEST_F(Sorvik, HelpAndVersionAnswerWithoutARun) {
     const char* argument;
     const char* begins;
   } cases[] = {
-      {"--help", "Usage: sorvik [/NEW | /ALL]"},
+      {"--help", "Usage: sorvik [--config=FILE] [/NEW | /ALL]"},
       {"--version", "sorvik "},
   };
   for (const auto& c : cases) {
