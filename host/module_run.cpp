@@ -30,9 +30,11 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
     run.error = "the file area is busy";
     return run;
   }
-  if (!host_file::replace_whole(config.pg + "/USRINFO.DAT", usrinfo_text(profile), config.file_mode,
-                                 /*durable=*/false)) {
+  // The user hears what failed; the operator's log names the host path.
+  const std::string settings_path = config.pg + "/USRINFO.DAT";
+  if (!host_file::replace_whole(settings_path, usrinfo_text(profile), config.file_mode, /*durable=*/false)) {
     run.error = "the user settings cannot be written";
+    system_log::log_warning("cannot write " + settings_path);
     return run;
   }
   child_process::ChildSpec spec;
@@ -45,6 +47,7 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
   child_process::ChildResult child = child_process::run_captured(spec);
   run.started = child.started;
   run.error = child.error;
+  if (!child.started) system_log::log_warning("cannot start the module " + config.module + ": " + child.error);
   run.output = std::move(child.output);
   run.status = child.status;
   // The module's warnings name set-up mistakes: the operator's business.

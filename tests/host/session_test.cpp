@@ -376,3 +376,19 @@ TEST(Options, HelpVersionAndUnknownOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A module that cannot be started leaves the user at the BBS prompt with the
+// reason, and the operator's log names the program the config points at.
+TEST_F(Session, AModuleThatCannotStartIsNamedInTheLog) {
+  s.write_config("module = " + s.path("nowhere/brimlo") + "\n", kUsers);
+  Link link(node_args(s, "N0CALL"));
+  EXPECT_NE(link.read_until(" BBS>").find("The file area is not available just now"), std::string::npos);
+  link.send("B\r");
+  EXPECT_EQ(link.wait_exit(), 0);
+  EXPECT_NE(s.log_text().find("cannot start the module " + s.path("nowhere/brimlo") + ": "), std::string::npos)
+      << s.log_text();
+}
+
+}  // namespace
