@@ -46,7 +46,7 @@ void Link::probe_telnet() {
   if (!settings_.telnet || probe_answer_due_ || client_telnet_) return;
   probe_answer_due_ = true;
   const unsigned char ask[3] = {kIac, kDo, kSuppressGoAhead};
-  port_.write(ask, sizeof ask);
+  write_out(ask, sizeof ask, settings_.text_write_ms);
 }
 
 void Link::negotiate(unsigned char command, unsigned char option) {
