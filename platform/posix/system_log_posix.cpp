@@ -18,7 +18,8 @@ Sink g_sink = Sink::Syslog;
 int g_fd = -1;
 std::string g_ident;
 
-void write_line(int level, const std::string& text) {
+void write_line(int level, const std::string& raw) {
+  const std::string text = line_safe(raw);
   if (g_sink == Sink::Syslog) {
     syslog(level, "%s", text.c_str());
     return;
@@ -47,14 +48,13 @@ bool standard_error_apart() {
 
 }  // namespace
 
-Opened open_log(Sink sink, const std::string& file, unsigned file_mode, const std::string& ident,
-                const std::string& syslog_socket) {
+Opened open_log(Sink sink, const std::string& file, const std::string& ident, const std::string& syslog_socket) {
   g_ident = ident;
   std::string notice;
   if (sink == Sink::File) {
+    // Every connection opens the log: its mode is the operator's to give.
     g_fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (g_fd >= 0) {
-      fchmod(g_fd, file_mode);
       g_sink = Sink::File;
       return {Sink::File, ""};
     }

@@ -1,6 +1,9 @@
-// Where the station front's log lines go when the system log cannot take
-// them.  Each case runs in a child with its own standard streams, since the
+// The station front's log: what outside text may look like in it, and
+// where the lines go when the system log cannot take them.  The cases of
+// the second kind run in a child with its own standard streams, since the
 // sink is the process's own and standard error's place decides the answer.
+#include "platform/system_log.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -14,9 +17,27 @@
 #include <sstream>
 #include <string>
 
-#include "platform/system_log.h"
-
 namespace {
+
+TEST(system_log, FieldsAndLinesCarryNoRawQuoteControlOrHighByte) {
+  struct Case {
+    const char* name;
+    std::string text, field, line;
+  } cases[] = {
+      {"plain", "CD GAMES", "CD GAMES", "CD GAMES"},
+      {"quote and backslash", "A\"B\\C", "A\\\"B\\\\C", "A\"B\\C"},
+      {"escape sequence", "\x1b[2J\x9b" "2J", "\\x1b[2J\\x9b2J", "\\x1b[2J\\x9b2J"},
+      {"line end, delete, high half", std::string("a\r\nb\x7f\xff\0", 7), "a\\x0d\\x0ab\\x7f\\xff\\x00",
+       "a\\x0d\\x0ab\\x7f\\xff\\x00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(system_log::escaped(c.text), c.field) << c.name;
+    EXPECT_EQ(system_log::line_safe(c.text), c.line) << c.name;
+    // A field once escaped passes the line's rule unchanged.
+    EXPECT_EQ(system_log::line_safe(c.field), c.field) << c.name;
+  }
+}
+
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +64,7 @@ Outcome open_in_child(const std::string& dir, const std::string& socket_path, bo
     dup2(null_fd, 0);
     dup2(stderr_is_link ? err_fd : null_fd, 1);
     dup2(err_fd, 2);
-    system_log::Opened opened = system_log::open_log(system_log::Sink::Syslog, "", 0644, "logtest", socket_path);
+    system_log::Opened opened = system_log::open_log(system_log::Sink::Syslog, "", "logtest", socket_path);
     system_log::log_line("a session line");
     std::ofstream(notice_path) << static_cast<int>(opened.sink) << "\n" << opened.notice;
     _exit(0);
