@@ -366,7 +366,7 @@ TEST_F(Yapp, YputNamesMeetTheDosNameRules) {
     EXPECT_EQ(nr.type, NAK) << name;
   }
   EXPECT_EQ(s.read_file("files/.X.BIN.G4ABC.part"), "someone else's");
-  EXPECT_NE(s.log_text().find("N0CALL-7 upload C:\\A;B not started: A;B: not a DOS file name; file " +
+  EXPECT_NE(s.log_text().find("N0CALL-7 upload C:\\\\A;B not started: A;B: not a DOS file name; file " +
                               s.path("files/A;B")),
             std::string::npos)
       << s.log_text();
