@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/ascii.h"
+#include "platform/station_config.h"
 
 namespace host {
 
@@ -56,10 +57,7 @@ struct Reader {
 };
 
 std::string host_dir(const Reader& r, const std::string& value) {
-  if (value.empty()) return value;
-  fs::path path{value};
-  if (path.is_relative()) path = fs::path(r.base_dir) / path;
-  return path.lexically_normal().string();
+  return station_config::host_directory(value, r.base_dir);
 }
 
 bool parse_number(const std::string& value, double& out) {
@@ -93,23 +91,7 @@ bool parse_switch(const std::string& value, bool& out) {
 }
 
 bool set_drives(Reader& r, const std::string& value) {
-  std::string table;
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(';', start);
-    if (end == std::string::npos) end = value.size();
-    std::string entry = trim(std::string_view(value).substr(start, end - start));
-    start = end + 1;
-    if (entry.empty()) continue;
-    char letter = ascii::upper(entry[0]);
-    if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=') return false;
-    if (!table.empty()) table += ';';
-    table += letter;
-    table += '=';
-    table += host_dir(r, entry.substr(2));
-  }
-  r.config.drives = table;
-  return true;
+  return station_config::drive_table(value, r.base_dir, r.config.drives);
 }
 
 // One key of [station]; false for a value that does not parse, and an

@@ -31,9 +31,12 @@ struct StationConfig {
   std::string module;       // the brimlo program
   std::string sessions;     // holds a folder per live session; empty: the system's default
   std::string drives;       // DOS_DRIVES, entries with absolute directories
-  std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the module's children
+  // PATH of the module's children: the package's own helpers (FV) first.
+  std::string path = "/usr/libexec/brimlo:/usr/local/bin:/usr/bin:/bin";
   std::string comspec;      // the command processor for DOS; empty: /bin/sh
-  LineEnd eol = LineEnd::Cr;
+  // Unset: CR for a user the node named (--call, the first line), whose
+  // packet terminal wants CR; CR LF for one asked to log in, on TCP.
+  std::optional<LineEnd> eol;
   Telnet telnet = Telnet::Auto;
   Charset charset = Charset::Cp437;
   double idle_minutes = 15;

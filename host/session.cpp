@@ -132,12 +132,14 @@ bool Session::identify(const LinkStart& start) {
 // Over links where nothing vouches for the callsign, the password does:
 // every profile, the default one too, needs a hash to be used this way.
 bool Session::ask_login() {
+  link_.probe_telnet();
   for (int attempt = 1; attempt <= config_.login_tries; ++attempt) {
     std::string call, password;
     bool call_too_long = false, password_too_long = false;
     if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, call_too_long)) return false;
     call = call_too_long ? std::string() : trim(call);
     for (char& c : call) c = ascii::upper(c);
+    if (!link_.client_speaks_telnet()) send("(This link does not hide the password: it shows as you type it.)\r\n");
     link_.hide_typing(true);
     if (!send("Password: ") || !read_line(password, password_too_long)) return false;
     link_.hide_typing(false);
@@ -348,13 +350,13 @@ int Session::run(const LinkStart& start) {
 
 int run_session(const StationConfig& config, const LinkStart& start, LinkPort& port) {
   LinkSettings settings;
-  settings.eol = config.eol;
   settings.charset = config.charset;
   settings.text_write_ms = config.idle_minutes > 0 ? static_cast<int>(config.idle_minutes * 60000) : -1;
   settings.frame_write_ms = static_cast<int>(config.yapp_timeout * 1000);
   // Where the callsign is asked the link is TCP, and TCP clients are mostly
   // telnet clients; a keyboard at this machine is not one.
   const bool asked = start.call.empty() && !config.first_line_call;
+  settings.eol = config.eol.value_or(asked ? LineEnd::CrLf : LineEnd::Cr);
   settings.telnet = config.telnet == Telnet::On || (config.telnet == Telnet::Auto && asked && !start.terminal);
   Link link(port, settings);
   // Whatever a DOS command sent away from its run, into a session of its
