@@ -200,7 +200,10 @@ Result walk(const std::string& host_path, const Limits& limits, const Visitor& v
                                                                    : End::Damaged;
       break;
     }
-    if (static_cast<uint64_t>(archive_filter_bytes(a.get(), 0)) > limits.unpacked_bytes) {
+    // A compressed stream is unpacked to be walked, even past the members'
+    // data; an archive read as it lies is only sought through.
+    if (archive_filter_count(a.get()) > 1 &&
+        static_cast<uint64_t>(archive_filter_bytes(a.get(), 0)) > limits.unpacked_bytes) {
       result.end = End::OverLimit;
       break;
     }

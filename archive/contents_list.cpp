@@ -79,6 +79,11 @@ bool write(const std::string& host_path, const std::string& shown_name, const ar
     case End::NotArchive: out(shown_name + " is not an archive.\r\n"); return false;
     default: break;
   }
+  if (result.format.empty()) {
+    // Stopped before the archive's kind was known.
+    out(shown_name + " could not be read in the time given.\r\n");
+    return false;
+  }
   // An empty archive is headed all the same.
   if (!headed) head(result.format);
   out(std::string(kNameWidth - 1, '-') + " ------------\r\n");
