@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "host/pager.h"
 #include "host/yapp.h"
@@ -29,11 +30,17 @@ constexpr std::array<DirectiveWord, 6> kDirectiveWords = {{
     {"SYS", DirectiveKind::Operator, false},
 }};
 
+// Long text leaves in pieces of about this size.
+constexpr size_t kTextBlock = 64 * 1024;
+
 bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDirectory) != 0; }
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-int wait_ms(const UserLink& user) { return static_cast<int>(user.config.idle_minutes * 60000); }
+// A pause waits as the prompt does: idle 0 sets no limit.
+int wait_ms(const UserLink& user) {
+  return user.config.idle_minutes > 0 ? static_cast<int>(user.config.idle_minutes * 60000) : -1;
+}
 
 bool say(UserLink& user, const std::string& line) { return user.link.send_text("\r\n" + line + "\r\n"); }
 
@@ -70,43 +77,76 @@ bool resolve(const UserLink& user, const Directive& directive, AreaFile& file, s
   return area_file(user.paths, directive.argument, file, reason);
 }
 
-bool list_directory(const Directive& directive, UserLink& user) {
-  AreaFile file;
-  std::string reason;
-  if (!resolve(user, directive, file, reason)) return say(user, "Not listed: " + reason);
-  std::string pattern = file.dos_path, heading = directive.argument, directory;
-  uint8_t attributes = 0;
-  if (pattern.back() == '\\') {
-    pattern += "*.*";
-    heading += "*.*";
-    directory = pattern.size() > 6 ? file.dos_path.substr(0, file.dos_path.size() - 1) : file.dos_path;
-  } else if (dos::get_attributes(pattern.c_str(), &attributes) && is_directory_attr(attributes)) {
-    pattern += "\\*.*";
-    heading += "\\*.*";
-    directory = file.dos_path;
-  }
-  bool whole = !directory.empty() && dos::get_attributes(directory.c_str(), &attributes) &&
-               is_directory_attr(attributes);
-  return send_paged(user.link, directory_listing(pattern, heading, whole), user.page, wait_ms(user)) !=
-         Paged::LinkEnded;
+// A search path's directory as DOS names it: without its last backslash,
+// unless that is the root's.
+std::string folder_of(const std::string& dos_path) {
+  return dos_path.size() > 3 && dos_path.back() == '\\' ? dos_path.substr(0, dos_path.size() - 1) : dos_path;
 }
 
-// A text file as DOS types it: CR bytes dropped, a Ctrl-Z ends it.
+bool list_directory(const Directive& directive, UserLink& user) {
+  // A pattern in the last component searches the directory before it, which
+  // has to be a place of the user's; the search itself applies the pattern.
+  const std::string& argument = directive.argument;
+  const size_t cut = argument.find_last_of("\\:");
+  const std::string last = cut == std::string::npos ? argument : argument.substr(cut + 1);
+  const bool pattern_given = has_wildcard(last);
+  AreaFile file;
+  std::string reason;
+  if (argument.empty()) return say(user, "Not listed: no file named");
+  if (!area_file(user.paths, pattern_given ? argument.substr(0, cut + 1) : argument, file, reason))
+    return say(user, "Not listed: " + reason);
+  std::string pattern = file.dos_path, heading = argument, directory;
+  uint8_t attributes = 0;
+  if (pattern_given) {
+    if (pattern.back() != '\\') pattern += '\\';
+    directory = folder_of(pattern);
+    pattern += last;
+  } else if (pattern.back() == '\\') {
+    directory = folder_of(pattern);
+    pattern += "*.*";
+    heading += "*.*";
+  } else if (dos::get_attributes(pattern.c_str(), &attributes) && is_directory_attr(attributes)) {
+    directory = pattern;
+    pattern += "\\*.*";
+    heading += "\\*.*";
+  }
+  // Only a search of everything in a directory that is there lists an empty
+  // directory as such; any other search that finds nothing finds no file.
+  const bool whole = !directory.empty() && pattern.ends_with("\\*.*") &&
+                     dos::get_attributes(directory.c_str(), &attributes) && is_directory_attr(attributes);
+  Pager pager(user.link, user.page, wait_ms(user));
+  directory_listing(pattern, heading, whole, pager);
+  return pager.result() != Paged::LinkEnded;
+}
+
+// A text file as DOS types it: CR bytes dropped, a Ctrl-Z ends it.  It goes
+// out block by block, whatever its size.
 bool type_file(const Directive& directive, UserLink& user) {
   AreaFile file;
-  std::string reason, content;
+  std::string reason;
   if (!resolve(user, directive, file, reason)) return say(user, "Not shown: " + reason);
   host_file::Status status = host_file::status_of(file.host_path);
-  if (!status.regular || !host_file::read_whole(file.host_path, content))
+  host_file::File source;
+  if (!status.regular || !source.open_read(file.host_path))
     return say(user, "Not shown: " + file.dos_name + ": file not found");
-  std::string text;
-  text.reserve(content.size());
-  for (char c : content) {
-    if (c == 0x1A) break;
-    if (c != '\r') text += c;
+  Pager pager(user.link, user.page, wait_ms(user));
+  std::vector<char> block(kTextBlock);
+  std::string text = "\r\n";
+  text.reserve(kTextBlock + 2);
+  char last = '\n';
+  for (bool at_end = false; !at_end;) {
+    const long got = source.read(block.data(), block.size());
+    at_end = got <= 0;
+    for (long i = 0; i < got && !at_end; ++i) {
+      if (block[i] == 0x1A) at_end = true;
+      else if (block[i] != '\r') text += block[i];
+    }
+    if (!text.empty()) last = text.back();
+    if (at_end && last != '\n') text += '\n';
+    if (!pager.send(text)) break;
+    text.clear();
   }
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  return send_paged(user.link, "\r\n" + text, user.page, wait_ms(user)) != Paged::LinkEnded;
+  return pager.result() != Paged::LinkEnded;
 }
 
 void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
@@ -128,6 +168,9 @@ bool send_file(const Directive& directive, UserLink& user) {
   YappResult result = yapp_send(user.link, what, yapp_options(user.config));
   log_transfer(user, "download", result);
   if (user.link.closed()) return false;
+  if (result.typed)
+    return say(user, "Not sent: " + file.dos_name + " goes by YAPP.  Give YGET again, then at once start the " +
+                         "YAPP download (receive) in your terminal program, and type nothing until it is over.");
   return say(user, result.ok ? "Sent " + file.dos_name + ", " + std::to_string(result.bytes) + " bytes"
                              : "Transfer of " + file.dos_name + " failed: " + result.reason);
 }
@@ -192,8 +235,8 @@ SplitReply split_directive(std::string_view reply) {
   return split;
 }
 
-std::string directory_listing(const std::string& real_pattern, const std::string& shown_pattern,
-                              bool whole_directory) {
+bool directory_listing(const std::string& real_pattern, const std::string& shown_pattern, bool whole_directory,
+                       Pager& out) {
   std::string text = "\r\n Directory of " + shown_pattern + "\r\n\r\n";
   dos::DirSearch search;
   unsigned files = 0, dirs = 0;
@@ -208,17 +251,20 @@ std::string directory_listing(const std::string& real_pattern, const std::string
         ++files;
         bytes += entry->size;
       }
+      if (text.size() >= kTextBlock) {
+        if (!out.send(text)) return false;
+        text.clear();
+      }
     }
   }
   // An empty directory lists as empty; a pattern that matches nothing, or a
   // directory that is not there, is not found.
-  if (files + dirs == 0 && !whole_directory) return text + "File not found\r\n";
+  if (files + dirs == 0 && !whole_directory) return out.send(text + "File not found\r\n");
   char footer[96];
   std::snprintf(footer, sizeof footer, "%9u file(s) %14llu bytes\r\n%9u dir(s)\r\n", files,
                 static_cast<unsigned long long>(bytes), dirs);
-  return text + footer;
+  return out.send(text + footer);
 }
-
 
 std::string station_info(const UserLink& user) {
   const int bits = user.profile.privileges;

@@ -298,6 +298,8 @@ int run_session(const StationConfig& config, const LinkStart& start, LinkPort& p
   LinkSettings settings;
   settings.eol = config.eol;
   settings.charset = config.charset;
+  settings.text_write_ms = config.idle_minutes > 0 ? static_cast<int>(config.idle_minutes * 60000) : -1;
+  settings.frame_write_ms = static_cast<int>(config.yapp_timeout * 1000);
   // Where the callsign is asked the link is TCP, and TCP clients are mostly
   // telnet clients; a keyboard at this machine is not one.
   const bool asked = start.call.empty() && !config.first_line_call;

@@ -16,8 +16,6 @@ constexpr unsigned char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x
 
 // Parts of a broken upload nearest the break may be damaged.
 constexpr uint64_t kResumeDiscard = 256;
-// While sending, the peer's cancel is looked for this often (in frames).
-constexpr int kCancelCheckFrames = 16;
 
 enum class Kind { SI, RR, RF, RT, AF, AT, CA, HD, DT, EF, ET, NR, RE, CN, Bad, TimedOut, Closed };
 
@@ -54,9 +52,12 @@ class Reader {
 
   // One frame; DT frames carry a checksum byte when `checksums`.
   Frame next(bool checksums, int timeout_ms = -1) {
+    return rest_of(port_.read_byte(timeout_ms < 0 ? timeout_ms_ : timeout_ms), checksums);
+  }
+
+  // The frame whose first byte (or kTimedOut, kClosed) has been read.
+  Frame rest_of(int type, bool checksums) {
     Frame frame;
-    const int wait = timeout_ms < 0 ? timeout_ms_ : timeout_ms;
-    int type = port_.read_byte(wait);
     if (type < 0) return frame.kind = type == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
     int second = port_.read_byte(timeout_ms_);
     if (second < 0) return frame.kind = second == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
@@ -192,11 +193,20 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
   Reader reader(port, options);
 
   // S: the user starts his client's download by hand, often some seconds
-  // after the command: SI goes out again until he does.
+  // after the command: SI goes out again until he does.  What his client
+  // answers begins with ACK, NAK or CAN; anything else was typed by a
+  // person whose terminal takes no transfer, and who is told at once.
   Frame f;
   for (int tries = 1;; ++tries) {
     if (!port.send_frame(two(ENQ, 1))) return result.reason = "link lost", result;
-    f = reader.next(false, options.si_retry_ms);
+    const int first = port.read_byte(options.si_retry_ms);
+    if (first >= 0 && first != ACK && first != NAK && first != CAN) {
+      port.drop_typed_line(first);
+      result.typed = true;
+      result.reason = "a line was typed instead of starting the transfer";
+      return result;
+    }
+    f = reader.rest_of(first, false);
     if (f.kind != Kind::TimedOut || tries >= options.si_tries) break;
   }
   bool checksums = false;
@@ -226,12 +236,12 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
   }
 
   // SD: data frames straight from a large read buffer; nothing is awaited,
-  // but a cancel from the peer is looked for now and then.
+  // but a cancel from the peer is looked for after every frame, so that
+  // only the frames already on their way follow the CA.
   if (offset > 0 && !source.file->seek(offset)) return unexpected(port, reader, Frame{}, result);
   std::vector<char> buffer(64 * 1024);
   std::string frame;
   frame.reserve(options.block + 3);
-  int frames = 0;
   uint64_t left = source.size - offset;
   while (left > 0) {
     long got = source.file->read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), left)));
@@ -254,7 +264,7 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
       if (!port.send_frame(frame)) return result.reason = "link lost", result;
       at += static_cast<long>(n);
       result.bytes += n;
-      if (++frames % kCancelCheckFrames == 0 && port.byte_ready()) {
+      if (port.byte_ready()) {
         Frame in = reader.next(false);
         if (in.kind == Kind::CN || in.kind == Kind::Closed) return unexpected(port, reader, in, result);
       }

@@ -26,6 +26,9 @@ class YappPort {
   virtual bool byte_ready() = 0;
   // One whole frame, in a write of its own.
   virtual bool send_frame(std::string_view frame) = 0;
+  // `first` (a byte just read) began a line typed at the terminal, not a
+  // frame: the rest of that line, whenever it comes, is dropped with it.
+  virtual void drop_typed_line(int first) = 0;
 };
 
 struct YappOptions {
@@ -43,6 +46,7 @@ struct YappResult {
   uint64_t bytes = 0;   // data bytes moved in this transfer
   std::string name;     // the DOS name sent or stored
   std::string reason;   // why it failed, for the user and the log
+  bool typed = false;   // a line was typed where the receiver's client had to answer
 };
 
 struct YappSource {

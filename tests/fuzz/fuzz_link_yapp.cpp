@@ -27,7 +27,7 @@ class MemoryPort : public host::LinkPort {
     at_ += n;
     return static_cast<long>(n);
   }
-  bool write(const void*, size_t) override { return true; }
+  bool write(const void*, size_t, int) override { return true; }
 
  private:
   const uint8_t* data_;

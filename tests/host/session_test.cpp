@@ -205,6 +205,18 @@ TEST_F(Session, LongTextPausesAndAStops) {
   EXPECT_NE(link.read_until(prompt("C:\\")).find("five"), std::string::npos);
 }
 
+// With idle 0 nothing times out, a pause neither.
+TEST_F(Session, WithoutAnIdleTimeAPauseWaitsForTheKey) {
+  s.write_config("page = 2\nidle = 0\n", kUsers);
+  s.write_file("files/two.txt", "one\r\ntwo\r\nthree\r\n");
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE TWO.TXT\r");
+  link.read_until("A aborts --\r");
+  link.send(" \r");
+  EXPECT_NE(link.read_until(prompt("C:\\")).find("three"), std::string::npos);
+}
+
 TEST_F(Session, AnIdleLinkGetsAGoodbye) {
   s.write_config("idle = 0.02\n", kUsers);
   Link link(node_args(s, "N0CALL"));
@@ -224,6 +236,105 @@ TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   EXPECT_EQ(link.wait_exit(1500), 0);
   sleep(3);
   EXPECT_FALSE(s.exists("MARK"));
+}
+
+// A peer that stops reading in the middle of a long text pins nothing: the
+// link is lost once it took no byte for the idle time, or at once at a
+// hang-up or termination signal, and nothing is sent after the text.
+TEST_F(Session, APeerThatStopsReadingIsLeftAfterTheIdleTimeOrAtTheFirstSignal) {
+  std::string line(78, 'x');
+  line += "\r\n";
+  std::string big;
+  while (big.size() < 8 * 1024 * 1024) big += line;
+  s.write_file("files/big.txt", big);
+  struct Case {
+    const char* name;
+    const char* idle;
+    int signal;  // 0: none, the idle time ends it
+  } cases[] = {{"idle_time", "0.02", 0}, {"SIGTERM", "60", SIGTERM}, {"SIGHUP", "60", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.write_config(std::string("idle = ") + c.idle + "\n", kUsers);
+    Link link(node_args(s, "N0CALL"));
+    link.read_until(prompt("C:\\"));
+    link.send("TYPE BIG.TXT\r");
+    std::string got = link.read_until("xxxx");
+    ASSERT_NE(got.find("xxxx"), std::string::npos);
+    if (c.signal) kill(link.pid(), c.signal);
+    EXPECT_EQ(link.wait_exit(), 0);
+    got += link.read_to_end(2000);
+    EXPECT_LT(got.size(), big.size());
+    EXPECT_EQ(got.find_first_not_of("x\r"), std::string::npos) << got.substr(got.find_first_not_of("x\r"), 200);
+  }
+}
+
+// However large the file, TYPE holds no more than a block of it: here the
+// front may take less data memory than the file's size.
+TEST_F(Session, TypeStreamsAFileLargerThanTheFrontsMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory counts as data memory: no limit fits";
+#endif
+  const size_t size = 64 * 1024 * 1024;
+  s.write_file("files/zeros.txt", "");
+  ASSERT_EQ(truncate(s.path("files/zeros.txt").c_str(), static_cast<off_t>(size)), 0);
+  Link link(node_args(s, "N0CALL"), false, /*data_limit=*/32 * 1024 * 1024);
+  link.read_until(prompt("C:\\"));
+  link.send("TYPE ZEROS.TXT\r");
+  std::string got = link.read_until(prompt("C:\\"), 60000);
+  EXPECT_EQ(count(got, std::string(1, '\0')), size);
+  EXPECT_EQ(got.substr(got.size() - prompt("C:\\").size() - 1), "\r" + prompt("C:\\"));
+}
+
+// A link half-closed after its last line is no hang-up: the reply to that
+// line still goes out, then the session ends.
+TEST_F(Session, AHalfClosedLinkStillGetsTheReplyToItsLastLine) {
+  struct Case {
+    const char* line;
+    std::string reply;
+  } cases[] = {{"CD GAMES", prompt("C:\\GAMES\\")}, {"DIR", "README.TXT"}, {"TYPE README.TXT", "to the files"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Link link(node_args(s, "N0CALL"));
+    link.read_until(prompt("C:\\"));
+    link.send(std::string(c.line) + "\r");
+    link.end_sending();
+    EXPECT_NE(link.read_to_end().find(c.reply), std::string::npos);
+    EXPECT_EQ(link.wait_exit(), 0);
+  }
+}
+
+// Every form of DIR lists: none, a whole directory, a pattern, a pattern in
+// another directory; a pattern is still confined to the user's drives.
+TEST_F(Session, DirListsInEveryForm) {
+  s.write_file("files/notes.doc", "n");
+  s.write_file("files/games/space.zip", "z");
+  s.make_dir("outside");
+  s.write_file("outside/secret.txt", "secret");
+  ASSERT_EQ(symlink(s.path("outside").c_str(), s.path("files/out").c_str()), 0);
+  struct Case {
+    const char* command;
+    const char* heading;  // "": nothing is listed
+    std::vector<std::string> shown, not_shown;
+  } cases[] = {
+      {"DIR", "C:\\*.*", {"README.TXT", "NOTES.DOC", "GAMES"}, {"SPACE.ZIP"}},
+      {"DIR *.*", "C:\\*.*", {"README.TXT", "NOTES.DOC", "GAMES", "2 dir(s)"}, {}},
+      {"DIR R*.TXT", "C:\\R*.TXT", {"README.TXT", "1 file(s)"}, {"NOTES.DOC", "GAMES"}},
+      {"DIR GAMES\\*.ZIP", "C:\\GAMES\\*.ZIP", {"SPACE.ZIP"}, {"README.TXT"}},
+      {"DIR Q*.*", "C:\\Q*.*", {"File not found"}, {"README.TXT"}},
+      {"DIR NOSUCH\\*.*", "C:\\NOSUCH\\*.*", {"File not found"}, {}},
+      {"DIR OUT\\*.*", "", {}, {"SECRET"}},
+  };
+  Link link(node_args(s, "N0CALL"));
+  link.read_until(prompt("C:\\"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    link.send(std::string(c.command) + "\r");
+    std::string reply = link.read_until(prompt("C:\\"));
+    EXPECT_EQ(reply.find("Not listed"), std::string::npos) << reply;
+    if (*c.heading) EXPECT_NE(reply.find(std::string(" Directory of ") + c.heading + "\r"), std::string::npos) << reply;
+    for (const std::string& name : c.shown) EXPECT_NE(reply.find(name), std::string::npos) << name << "\n" << reply;
+    for (const std::string& name : c.not_shown) EXPECT_EQ(reply.find(name), std::string::npos) << name;
+  }
 }
 
 // Each user's C: holds one file of his own: a run that read another user's

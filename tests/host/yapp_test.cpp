@@ -344,6 +344,58 @@ TEST_F(Yapp, CancelFromEitherSide) {
   }
 }
 
+// The receiver's cancel is looked for between data frames: what follows it
+// is only what was on its way, not the rest of the file.
+TEST_F(Yapp, AReceiversCancelIsAnsweredWithinAFewFrames) {
+  const size_t size = 8 * 1024 * 1024;
+  s.write_file("files/big.bin", std::string(size, 'x'));  // no data byte looks like a CA
+  auto link = connect();
+  into_download(*link, "YGET BIG.BIN");
+  link->send(with_length(CAN, "user abort"));
+  std::string after_cancel = link->read_until(two(ACK, 5), 30000);
+  ASSERT_NE(after_cancel.find(two(ACK, 5)), std::string::npos);
+  EXPECT_LT(after_cancel.size(), size / 8);
+  EXPECT_EQ(after_cancel.find(two(ETX, 1)), std::string::npos);  // no EF: the file was not sent to its end
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("cancelled by the other station: user abort"), std::string::npos);
+}
+
+// A person who types while a download is offered is told at once how to
+// take it: no frame follows the SI, and the line typed is no command.
+TEST_F(Yapp, ALineTypedWhileADownloadIsOfferedEndsTheOfferAtOnce) {
+  configure("yapp_timeout = 60\nyapp_retry = 30\n");
+  s.write_file("files/a.txt", "abc");
+  auto link = connect();
+  for (const char* typed : {"DIR\r", "\r"}) {
+    SCOPED_TRACE(typed);
+    link->send("YGET A.TXT\r");
+    EXPECT_EQ(link->read_byte(), ENQ);
+    EXPECT_EQ(link->read_byte(), 1);
+    link->send(typed);
+    std::string reply = link->read_until(prompt("C:\\"), 10000);
+    EXPECT_NE(reply.find("start the YAPP download (receive) in your terminal program"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find_first_of(std::string{ENQ, CAN}), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Directory of"), std::string::npos) << reply;
+  }
+  // The next line is a command again.
+  link->send("CD GAMES\r");
+  EXPECT_NE(link->read_until(prompt("C:\\GAMES\\")).find(prompt("C:\\GAMES\\")), std::string::npos);
+}
+
+// A receiver that stops reading in mid-download is lost after the
+// transfer's timeout, and nothing more is sent to it.
+TEST_F(Yapp, AReceiverThatStopsReadingIsLostAfterTheTimeout) {
+  configure("yapp_timeout = 0.5\n");
+  s.write_file("files/big.bin", std::string(8 * 1024 * 1024, 'x'));
+  auto link = connect();
+  into_download(*link, "YGET BIG.BIN");
+  EXPECT_EQ(link->wait_exit(), 0);
+  const std::string rest = link->read_to_end(2000);
+  EXPECT_EQ(rest.find("Transfer"), std::string::npos);
+  EXPECT_EQ(rest.find("[Brimlo]"), std::string::npos);
+  EXPECT_NE(s.log_text().find("download BIG.BIN"), std::string::npos);
+  EXPECT_NE(s.log_text().find("failed, link lost"), std::string::npos) << s.log_text();
+}
+
 TEST_F(Yapp, SilentSenderTimesOut) {
   auto link = connect();
   ASSERT_EQ(offer(*link, "YPUT .", "slow.bin", 900).type, ACK);
