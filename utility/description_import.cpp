@@ -6,6 +6,7 @@
 
 #include "labels/label_file.h"
 #include "labels/label_text.h"
+#include "labels/record_path.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
@@ -187,7 +188,7 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
     std::fprintf(stderr, "sorvik: --import: %s lies on no drive of the drive table\n", native_file.c_str());
     return 1;
   }
-  dos_file = ascii::upper_case(dos_file);
+  dos_file = labels::record_path(dos_file);
   std::string content;
   if (!read_whole(dos_file.c_str(), content)) {
     std::fprintf(stderr, "sorvik: --import: %s (%s) cannot be read\n", dos_file.c_str(), native_file.c_str());

@@ -1,4 +1,5 @@
 #include "labels/label_text.h"
+#include "labels/record_path.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,13 @@ TEST(LabelFromText, TakesTheFirstLineThatGivesALabel) {
   // ^Z ends a DOS text file: what follows is no text.
   EXPECT_EQ(labels::label_from_text("\r\n\x1a hidden\r\n", Art::Dropped), "");
   EXPECT_EQ(labels::label_from_text("", Art::Dropped), "");
+}
+
+TEST(RecordPath, IsSpelledAsTheWalkRecordsIt) {
+  EXPECT_EQ(labels::record_path("c:\\files\\.\\new\\..\\x.zip"), "C:\\FILES\\X.ZIP");
+  EXPECT_EQ(labels::record_path("D:\\AREA\\\\GAMES"), "D:\\AREA\\GAMES");
+  EXPECT_EQ(labels::record_path("D:\\..\\..\\TOP.TXT"), "D:\\TOP.TXT");
+  EXPECT_EQ(labels::record_path("D:\\"), "D:\\");
 }
 
 }  // namespace
