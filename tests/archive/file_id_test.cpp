@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, SampleDescription,
                                          SampleCase{"tar", "sample.tar", "Tape archive sample"},
                                          SampleCase{"tarGzip", "sample.tgz", "Tape archive sample"},
                                          SampleCase{"gzipHoldsNone", "readme.txt.gz", ""},
+                                         // 80 MB of zeros before it: past the unpacked bound.
+                                         SampleCase{"bombBeforeIt", "bomb.tgz", ""},
                                          SampleCase{"notAnArchive", "make-samples", ""}),
                          CaseName());
 
@@ -87,6 +89,9 @@ TEST_F(HostileArchive, GivesNoDescriptionRatherThanAWrongOne) {
   EXPECT_EQ(file_id::archive_description(path, {5, 100, std::chrono::seconds(30)}), "") << "past the bytes";
   EXPECT_EQ(file_id::archive_description(path, {uint64_t{1} << 30, 1, std::chrono::seconds(30)}), "")
       << "past the members";
+  // The bomb of the samples gives none only for the bound it passes.
+  EXPECT_EQ(file_id::archive_description(sample("bomb.tgz"), {uint64_t{1} << 30, 100, std::chrono::seconds(30)}),
+            "Behind the bomb");
 }
 
 // A huge description file is read only as far as its first line needs.
