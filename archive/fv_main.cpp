@@ -21,7 +21,19 @@ constexpr archive_walk::Limits kLimits = {
     .time = std::chrono::seconds(8),
 };
 constexpr unsigned kProcessorSeconds = 12;
+// A sanitizer's shadow memory takes terabytes of address space: no bound
+// fits a build that carries one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kAddressSpace = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t kAddressSpace = 0;
+#else
 constexpr uint64_t kAddressSpace = uint64_t{768} << 20;
+#endif
+#else
+constexpr uint64_t kAddressSpace = uint64_t{768} << 20;
+#endif
 
 std::string shown_name(const std::string& path) {
   size_t slash = path.find_last_of('/');

@@ -7,7 +7,8 @@
 namespace process_limits {
 
 // Caps the processor time (the process is stopped past it) and the address
-// space (allocations past it fail).  False when the system refused either.
+// space (allocations past it fail; 0 leaves it as it is).  False when the
+// system refused either.
 bool limit_self(unsigned cpu_seconds, uint64_t address_space_bytes);
 
 }  // namespace process_limits

@@ -19,7 +19,7 @@ bool lower(int resource, rlim_t value) {
 
 bool limit_self(unsigned cpu_seconds, uint64_t address_space_bytes) {
   bool cpu = lower(RLIMIT_CPU, cpu_seconds);
-  bool memory = lower(RLIMIT_AS, static_cast<rlim_t>(address_space_bytes));
+  bool memory = address_space_bytes == 0 || lower(RLIMIT_AS, static_cast<rlim_t>(address_space_bytes));
   return cpu && memory;
 }
 
