@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The list shows local times: the samples' are 12:34 in UTC.
+const bool kZoneFixed = [] {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  return true;
+}();
 
 constexpr archive_walk::Limits kRoomy = {uint64_t{1} << 30, 1000, std::chrono::seconds(30)};
 
