@@ -18,9 +18,12 @@ constexpr ToolOption kToolOptions[] = {
     {"--check", Tool::Check},
 };
 
-const char* tool_name(Tool tool) {
-  for (const ToolOption& option : kToolOptions)
-    if (option.tool == tool) return option.prefix;
+// The option as a message names it: "--export", not "--export=".
+std::string tool_name(Tool tool) {
+  for (const ToolOption& option : kToolOptions) {
+    std::string_view prefix = option.prefix;
+    if (option.tool == tool) return std::string(prefix.substr(0, prefix.find('=')));
+  }
   return "";
 }
 
@@ -62,7 +65,7 @@ bool take_long_options(int& argc, char** argv, LongOptions& options, std::string
     if (!taken) argv[kept++] = argv[i];
   }
   if (options.diz && options.tool != Tool::Rebuild) {
-    error = std::string("--diz goes with a rebuild, not with ") + tool_name(options.tool);
+    error = "--diz goes with a rebuild, not with " + tool_name(options.tool);
     return false;
   }
   if (options.replace && options.tool != Tool::Import) {
@@ -70,7 +73,7 @@ bool take_long_options(int& argc, char** argv, LongOptions& options, std::string
     return false;
   }
   if (options.tool != Tool::Rebuild && kept > 1) {
-    error = std::string(tool_name(options.tool)) + " takes no other word: " + argv[1];
+    error = tool_name(options.tool) + " takes no other word: " + argv[1];
     return false;
   }
   argc = kept;

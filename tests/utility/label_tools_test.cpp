@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"importWithoutFile", {"--import"}, false, Tool::Rebuild, {}, "--import needs a value: --import=FILE"},
         OptionCase{"twoTools", {"--check", "--export=csv"}, false, Tool::Rebuild, {}, "one of --import, --export and --check at a time"},
         OptionCase{"replaceAlone", {"--replace"}, false, Tool::Rebuild, {}, "--replace goes with --import=FILE only"},
-        OptionCase{"dizWithATool", {"--diz", "--check"}, false, Tool::Rebuild, {}, "--diz goes with a rebuild, not with --check"},
+        OptionCase{"dizWithATool", {"--diz", "--export=csv"}, false, Tool::Rebuild, {}, "--diz goes with a rebuild, not with --export"},
         OptionCase{"toolWithARebuildOption", {"--check", "/NEW"}, false, Tool::Rebuild, {}, "--check takes no other word: /NEW"}),
     CaseName());
 
