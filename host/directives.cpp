@@ -8,6 +8,7 @@
 #include "host/pager.h"
 #include "host/upload_description.h"
 #include "host/yapp.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/host_file.h"
 #include "platform/system_log.h"
@@ -150,23 +151,40 @@ bool type_file(const Directive& directive, UserLink& user) {
   return pager.result() != Paged::LinkEnded;
 }
 
+// Every transfer's outcome, failed or refused ones too, with the file on
+// this system it concerned.
 void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
-  system_log::log_line(user.call + " " + way + " " + (r.name.empty() ? "?" : r.name) + " " +
-                       std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + r.reason));
+  std::string line = user.call + " " + way + " " + (r.name.empty() ? "?" : system_log::escaped(r.name)) + " " +
+                     std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason));
+  if (!r.detail.empty()) line += " (" + system_log::escaped(r.detail) + ")";
+  if (!r.host_path.empty()) line += "; file " + system_log::escaped(r.host_path);
+  (r.ok ? system_log::log_line : system_log::log_warning)(line);
+}
+
+void log_refusal(const UserLink& user, const char* way, const Directive& directive, const std::string& reason,
+                 const std::string& host_path = {}) {
+  system_log::log_warning(user.call + " " + way + " " + system_log::escaped(directive.argument) + " not started: " +
+                          system_log::escaped(reason) +
+                          (host_path.empty() ? "" : "; file " + system_log::escaped(host_path)));
 }
 
 bool send_file(const Directive& directive, UserLink& user) {
   AreaFile file;
   std::string reason;
-  if (!resolve(user, directive, file, reason)) return say(user, "Not sent: " + reason);
-  if (has_wildcard(file.dos_name)) return say(user, "Not sent: name one file, not a pattern");
+  auto refuse = [&](const std::string& why, const std::string& host_path = {}) {
+    log_refusal(user, "download", directive, why, host_path);
+    return say(user, "Not sent: " + why);
+  };
+  if (!resolve(user, directive, file, reason)) return refuse(reason);
+  if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
   host_file::Status status = host_file::status_of(file.host_path);
   host_file::File source;
   if (!status.regular || !source.open_read(file.host_path))
-    return say(user, "Not sent: " + file.dos_name + ": file not found");
+    return refuse(file.dos_name + ": file not found", file.host_path);
   YappSource what{&source, file.dos_name, status.size, dos::dos_date_word(status.mtime),
                   dos::dos_time_word(status.mtime)};
   YappResult result = yapp_send(user.link, what, yapp_options(user.config));
+  result.host_path = file.host_path;
   log_transfer(user, "download", result);
   if (user.link.closed()) return false;
   if (result.typed)
@@ -179,7 +197,11 @@ bool send_file(const Directive& directive, UserLink& user) {
 bool receive_file(const Directive& directive, UserLink& user) {
   AreaFile file;
   std::string reason;
-  if (!resolve(user, directive, file, reason)) return say(user, "Not received: " + reason);
+  auto refuse = [&](const std::string& why, const std::string& host_path = {}) {
+    log_refusal(user, "upload", directive, why, host_path);
+    return say(user, "Not received: " + why);
+  };
+  if (!resolve(user, directive, file, reason)) return refuse(reason);
   // The directive names the file, or a directory to receive into under the
   // name the sender gives.
   std::string directory = directive.argument;
@@ -190,10 +212,13 @@ bool receive_file(const Directive& directive, UserLink& user) {
   if (into_directory) {
     if (directory.back() != '\\') directory += '\\';
   } else {
-    if (has_wildcard(file.dos_name)) return say(user, "Not received: name one file, not a pattern");
+    if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
+    // The user's own name for the file meets the rules a header's name
+    // is made to meet; a name DOS could not keep is refused, not changed.
+    if (!is_plain_dos_name(file.dos_name)) return refuse(file.dos_name + ": not a DOS file name", file.host_path);
     size_t slash = directory.find_last_of('\\');
     directory = directory.substr(0, slash + 1);
-    target.fixed_name = file.dos_name;
+    target.fixed_name = ascii::upper_case(file.dos_name);
   }
   AreaFile placed;
   target.place = [&user, &placed, directory](const std::string& name, std::string& host_path, std::string& why) {
@@ -203,6 +228,9 @@ bool receive_file(const Directive& directive, UserLink& user) {
     host_path = placed.host_path;
     return true;
   };
+  // His part files are his whatever SSID he comes back with.
+  target.owner = base_call(user.call);
+  target.lock_file = user.config.pg + "/" + kUploadLockName;
   YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
   log_transfer(user, "upload", result);
   if (user.link.closed()) return false;

@@ -41,6 +41,10 @@ struct UserLink {
   int page = 0;      // lines per page for long text; 0: no pauses
 };
 
+// The lock file in the PG directory under which one upload of a name runs
+// at a time, from all sessions.
+constexpr const char* kUploadLockName = "UPLOAD.LCK";
+
 // False when the link ended meanwhile.
 bool carry_out(const Directive& directive, UserLink& user);
 

@@ -42,10 +42,11 @@ bool ask_upload_description(UserLink& user, const AreaFile& file) {
   labels::LabelRecord stored;
   if (labels::set_label(label_file_of(user.config).c_str(), path.c_str(), text.c_str(), stored) !=
       labels::SetLabelResult::Stored) {
-    system_log::log_warning(user.call + ": the description of " + path + " could not be stored");
+    system_log::log_warning(user.call + ": the description of " + system_log::escaped(path) + " could not be stored");
     return user.link.send_text("\r\nThe description could not be stored.\r\n");
   }
-  system_log::log_line(user.call + " described " + path + ": " + text);
+  system_log::log_line(user.call + " described " + system_log::escaped(path) + ": \"" + system_log::escaped(text) +
+                       "\"");
   return user.link.send_text("\r\nDescription set: " + text + "\r\n");
 }
 

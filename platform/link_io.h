@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace link_io {
 
@@ -47,6 +48,11 @@ bool write_link(const void* bytes, size_t size, int timeout_ms);
 // (his type-ahead stays his).  The end of the input alone is no hang-up: a
 // peer that half-closed after its last line still gets the reply to it.
 bool link_hung_up();
+
+// Where the peer of standard input is on the network, as "192.0.2.7:4711"
+// or "[2001:db8::7]:4711"; empty where the link gives no such address (a
+// pipe, a pseudo-terminal, a local socket).
+std::string peer_address();
 
 // Monotonic milliseconds, for timeouts.
 int64_t now_ms();

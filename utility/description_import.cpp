@@ -12,6 +12,7 @@
 #include "platform/file_lock.h"
 #include "utility/label_merge.h"
 #include "utility/shared_files.h"
+#include "utility/shown_paths.h"
 
 namespace sorvik {
 
@@ -191,7 +192,7 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
   dos_file = labels::record_path(dos_file);
   std::string content;
   if (!read_whole(dos_file.c_str(), content)) {
-    std::fprintf(stderr, "sorvik: --import: %s (%s) cannot be read\n", dos_file.c_str(), native_file.c_str());
+    std::fprintf(stderr, "sorvik: --import: %s cannot be read\n", shown_path(dos_file.c_str()).c_str());
     return 1;
   }
   const SharedFiles files = shared_files_of(config);
@@ -202,7 +203,7 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
     dos::FileLock probe;
     if (!probe.acquire(files.lock, dos::LockSlot::Rebuild, 0)) {
       std::fprintf(stderr, "sorvik: --import: %s is being rebuilt; try again when the rebuild is done\n",
-                   files.label);
+                   shown_path(files.label).c_str());
       return 1;
     }
   }
@@ -224,7 +225,7 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
     std::string path = folder + name;
     if (name.empty() || path.size() >= static_cast<size_t>(labels::kPathSize)) {
       ++unmatched;
-      std::fprintf(stderr, "sorvik: --import: no file %s%s\n", folder.c_str(), file.name.c_str());
+      std::fprintf(stderr, "sorvik: --import: no file %s%s\n", shown_path(folder.c_str()).c_str(), file.name.c_str());
       continue;
     }
     if (!replace && recorded.count(folded_path(path.c_str()))) {
@@ -233,14 +234,15 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
     }
     labels::LabelRecord stored;
     if (labels::set_label(files.label, path.c_str(), file.label.c_str(), stored) != labels::SetLabelResult::Stored) {
-      std::fprintf(stderr, "sorvik: --import: Unable to write %s; %ld set before\n", files.label, set);
+      std::fprintf(stderr, "sorvik: --import: Unable to write %s; %ld set before\n", shown_path(files.label).c_str(),
+                   set);
       return 1;
     }
     recorded.insert(folded_path(path.c_str()));
     ++set;
   }
-  std::fprintf(stderr, "sorvik: %s imported: %ld set, %ld kept, %ld unmatched\n", dos_file.c_str(), set, kept,
-               unmatched);
+  std::fprintf(stderr, "sorvik: %s imported: %ld set, %ld kept, %ld unmatched\n", shown_path(dos_file.c_str()).c_str(),
+               set, kept, unmatched);
   return 0;
 }
 

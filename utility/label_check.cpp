@@ -9,6 +9,7 @@
 #include "platform/dos_files.h"
 #include "utility/label_merge.h"
 #include "utility/shared_files.h"
+#include "utility/shown_paths.h"
 
 namespace sorvik {
 
@@ -88,7 +89,7 @@ int run_check(const SorvikConfig& config) {
   const SharedFiles files = shared_files_of(config);
   FILE* input = labels::open_for_reading(files.label);
   if (!input) {
-    std::fprintf(stderr, "sorvik: --check: Unable to open %s\n", files.label);
+    std::fprintf(stderr, "sorvik: --check: Unable to open %s\n", shown_path(files.label).c_str());
     return 1;
   }
   std::vector<labels::LabelRecord> records;
@@ -98,7 +99,7 @@ int run_check(const SorvikConfig& config) {
   long length = std::fseek(input, 0, SEEK_END) == 0 ? std::ftell(input) : -1;
   std::fclose(input);
   if (read_error || length < 0) {
-    std::fprintf(stderr, "sorvik: --check: Error while reading %s\n", files.label);
+    std::fprintf(stderr, "sorvik: --check: Error while reading %s\n", shown_path(files.label).c_str());
     return 1;
   }
   const long trailing = length - static_cast<long>(records.size()) * labels::kRecordSize;
@@ -112,7 +113,10 @@ int run_check(const SorvikConfig& config) {
     if (finding.path.empty())
       std::printf("record %ld: %s\n", finding.record, text.finding);
     else
-      std::printf("record %ld, %s: %s\n", finding.record, shown(finding.path).c_str(), text.finding);
+      std::printf("record %ld, %s: %s\n", finding.record,
+                  finding.fault == Fault::NotWhole ? shown(finding.path).c_str()
+                                                   : shown_path(shown(finding.path).c_str()).c_str(),
+                  text.finding);
   }
   std::fflush(stdout);
   std::string summary = "sorvik: " + std::to_string(records.size()) + " records checked";

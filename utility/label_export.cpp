@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/cp437_text.h"
 #include "utility/shared_files.h"
+#include "utility/shown_paths.h"
 
 namespace sorvik {
 
@@ -118,7 +119,7 @@ int run_export(const SorvikConfig& config, const std::string& format, std::FILE*
   std::vector<labels::LabelRecord> records;
   FILE* input = labels::open_for_reading(files.label);
   if (!input) {
-    std::fprintf(stderr, "sorvik: --export: Unable to open %s\n", files.label);
+    std::fprintf(stderr, "sorvik: --export: Unable to open %s\n", shown_path(files.label).c_str());
     return 1;
   }
   labels::LabelRecord record;
@@ -126,7 +127,7 @@ int run_export(const SorvikConfig& config, const std::string& format, std::FILE*
   bool read_error = std::ferror(input);
   std::fclose(input);
   if (read_error) {
-    std::fprintf(stderr, "sorvik: --export: Error while reading %s\n", files.label);
+    std::fprintf(stderr, "sorvik: --export: Error while reading %s\n", shown_path(files.label).c_str());
     return 1;
   }
   std::string text;
