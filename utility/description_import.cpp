@@ -225,7 +225,7 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
     std::string path = folder + name;
     if (name.empty() || path.size() >= static_cast<size_t>(labels::kPathSize)) {
       ++unmatched;
-      std::fprintf(stderr, "sorvik: --import: no file %s%s\n", shown_path(folder.c_str()).c_str(), file.name.c_str());
+      std::fprintf(stderr, "sorvik: --import: no file %s\n", shown_path((folder + file.name).c_str()).c_str());
       continue;
     }
     if (!replace && recorded.count(folded_path(path.c_str()))) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -457,6 +458,19 @@ bool take_station_config(std::vector<char*>& args) {
 int run_sorvik(int argc, char** argv) {
   if (answer_information_option(argc, argv, stdout)) return 0;
   std::vector<char*> args(argv, argv + argc);
+  // --config moves sorvik into the PG folder: the file to import is the one
+  // the operator named from where he stood.
+  std::vector<std::string> absolute;
+  absolute.reserve(args.size());
+  for (char*& arg : args) {
+    std::string_view word = arg;
+    if (!word.starts_with("--import=") || word.size() == 9) continue;
+    std::error_code failed;
+    std::filesystem::path full = std::filesystem::absolute(std::string(word.substr(9)), failed);
+    if (failed) continue;
+    absolute.push_back("--import=" + full.string());
+    arg = absolute.back().data();
+  }
   if (!take_station_config(args)) return kFailed;
   args.push_back(nullptr);
   int count = static_cast<int>(args.size() - 1);

@@ -106,6 +106,19 @@ TEST_F(LabelTools, ImportsDescriptIonUnderAnyName) {
                                 {"D:\\AREA\\README.TXT", padded("Several blanks before")}}));
 }
 
+// With the station's config the drives are its own and every message names
+// the host path as well.
+TEST_F(LabelTools, WithTheStationsConfigMessagesNameHostPathsToo) {
+  st.write_file("files/AREA/FILES.BBS", "GONE.ZIP Not here\r\nSPACE.ZIP Here\r\n");
+  st.write_file("station.ini", "[station]\ndrives = C=" + st.pg() + ";D=" + st.path("files") + "\npg = " + st.pg() + "\n");
+  st.set_drives("Z=nowhere");
+  RunResult r = sorvik({"--config=" + st.path("station.ini"), "--import=" + st.path("files/AREA/FILES.BBS")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "sorvik: --import: no file D:\\AREA\\GONE.ZIP (" + st.path("files/AREA/GONE.ZIP") + ")\n" +
+                       "sorvik: D:\\AREA\\FILES.BBS (" + st.path("files/AREA/FILES.BBS") +
+                       ") imported: 1 set, 0 kept, 1 unmatched\n");
+}
+
 TEST_F(LabelTools, ImportIsRefusedWhileARebuildRuns) {
   st.write_file("files/AREA/FILES.BBS", sample("FILES.BBS"));
   st.write_file("pg/YAPPLBL.SYS", "");
