@@ -1,16 +1,19 @@
 #include "host/session.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/area_paths.h"
 #include "host/command_line.h"
 #include "host/directives.h"
+#include "host/last_visit.h"
 #include "host/login_failures.h"
 #include "host/module_run.h"
 #include "host/password.h"
 #include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/host_file.h"
 #include "platform/link_io.h"
@@ -336,6 +339,11 @@ int Session::run(const LinkStart& start) {
   paths_ = make_area_paths(*profile_);
   page_ = config_.page;
   system_log::log_line("connect " + call_ + from_peer_ + (profile_->call == "*" ? " (default profile)" : ""));
+  // A returning user hears what is new since his last visit; a first one
+  // nothing of the kind.
+  const int64_t now = dos::clock_seconds();
+  if (std::optional<int64_t> last = record_visit(config_, base_call(call_), now))
+    send("\r\n" + last_visit_notice(files_new_since(config_, paths_, *last), *last, now) + "\r\n");
 
   Place place = Place::FileArea;
   while (place != Place::Ended) {

@@ -93,6 +93,13 @@ std::string current_directory(int drive);
 // exist or the path cannot be spelled on the host.
 bool host_path(const char* dos_path, std::string& out);
 
+// The other way: the DOS path of a file named as the system's own programs
+// name it (on POSIX a host path, absolute or from the working directory, on
+// the drive whose root holds it; on Windows the path made full), in the
+// host's spelling.  False when no drive holds it or a DOS path cannot spell
+// it.
+bool dos_path_of_host_file(const char* native_path, std::string& out);
+
 // DOS get-attributes.  False for a missing entry, a missing drive, a bad name.
 // Directory 0x10; hidden 0x02 for a name beginning with '.' (other than "."
 // and ".."); archive 0x20 for every regular file, read-only 0x01 besides when

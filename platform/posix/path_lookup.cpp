@@ -223,4 +223,18 @@ bool host_path(const char* dos_path, std::string& out) {
   return true;
 }
 
+bool dos_path_of_host_file(const char* native_path, std::string& out) {
+  const PlatformState& state = platform_state();
+  std::string full = normalize_host_path(native_path ? native_path : "", state.working_directory);
+  size_t slash = full.rfind('/');
+  if (slash == std::string::npos || slash + 1 == full.size()) return false;
+  std::string name = full.substr(slash + 1);
+  if (unspellable_name(name)) return false;
+  int drive = -1;
+  std::string directory;
+  if (!locate_host_directory(state.drives, slash == 0 ? "/" : full.substr(0, slash), drive, directory)) return false;
+  out = std::string(1, static_cast<char>('A' + drive)) + ":" + directory + (directory == "\\" ? "" : "\\") + name;
+  return true;
+}
+
 }  // namespace dos

@@ -271,6 +271,14 @@ bool host_path(const char* dos_path, std::string& out) {
   return true;
 }
 
+bool dos_path_of_host_file(const char* native_path, std::string& out) {
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(native_path ? native_path : "", sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return false;
+  out.assign(full, length);
+  return true;
+}
+
 bool get_attributes(const char* path, uint8_t* attributes) {
   std::string host;
   if (!resolve(path, true, host)) return false;
