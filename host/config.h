@@ -45,6 +45,7 @@ struct StationConfig {
   int yapp_tries = 12;        // SI sent at most this often
   uint64_t max_upload = 0;    // bytes; 0: no limit
   bool resume = false;
+  bool yapp_checksums = true;  // offer and accept the checksum extension
   bool first_line_call = false;
   int login_tries = 3;
   double login_delay = 3;  // seconds after a wrong password
