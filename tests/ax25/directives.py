@@ -4,15 +4,16 @@ served by ax25d: login, every directive, transfers both ways with and
 without checksums, empty files, cancels from either side, F and B.
 
   directives.py --programs DIR --socket SOCK --axports FILE --caller-dir DIR
-                [--area DIR --log FILE --config FILE] [--short] [--only TEXT]
+                [--area DIR --log FILE --config FILE] [--only TEXT]
+                [--typed FILE [--axcall ARGS]]
 
 --programs is what fetch-programs made; --axports names the caller's port
 (ax0 with the caller's callsign); --caller-dir is where axcall runs (its
 downloads land there).  --area is the host folder behind the user's C: with
 the lane's fixture files, --log the station's log and --config its
 station.ini, whose line "yapp_checksums = on" the plain-YAPP round turns
-off.  --short is a first session on any station: login, DIR, a download of
-the first text file listed, B."""
+off.  --typed runs a session of typed lines on any station instead (see
+Steps.typed), with axcall started with the arguments --axcall."""
 
 import argparse
 import os
@@ -77,7 +78,7 @@ class Steps:
     def start(self):
         env = shim_env(self.a.programs, self.a.socket, self.a.axports)
         axcall = os.path.join(self.a.programs, "root/usr/bin/axcall")
-        return Caller([axcall, "-r", "ax0", STATION], env, self.a.caller_dir)
+        return Caller([axcall] + self.a.axcall.split(), env, self.a.caller_dir)
 
     def login(self, c):
         c.expect(f"*** Connected to {STATION}".encode(), why="expected")
@@ -231,20 +232,50 @@ class Steps:
             raise StepFailed("axcall did not end after the link was cleared")
         c.ended = True
 
-    # --- a first session on any station --------------------------------------
-    def first_download(self, c):
-        text = reply(c, "DIR")
-        m = re.search(rb"(?:^|\n)([A-Z0-9_$~!#%&'(){}^-]+\.TXT) +(\d+) ", text)
-        check(m, "DIR lists no text file to fetch")
-        name, size = m.group(1).decode(), int(m.group(2))
-        target = os.path.join(self.a.caller_dir, name)
-        if os.path.exists(target):
-            os.unlink(target)
-        self.start_download(c, name)
-        got = int(c.expect(DOWNLOADED, why=f"YGET {name}: expected").group(1))
-        c.expect(FILE_PROMPT, why=f"after YGET {name}, expected the prompt")
-        check(got == size and os.path.getsize(target) == size,
-              f"YGET {name}: {got} bytes received of the {size} that DIR showed")
+    # --- a session as a text tells it ----------------------------------------
+    def typed(self, lines):
+        """Steps for lines typed in turn: a line that a client escape
+        follows (~yd, ~yu) starts a transfer, ~yd NAME must receive the
+        file whole (the size a listing showed, when one did), B must clear
+        the link, any other line must bring the prompt back."""
+        steps = []
+        sizes = {}
+
+        def command(line):
+            def run(c):
+                text = reply(c, line)
+                if line.split()[0].upper() == "DIR":
+                    check(b" Directory of " in text, f"{line!r} gave no listing")
+                for m in re.finditer(rb"(?:^|\n)(\S+) +(\d+) ", text):
+                    sizes[m.group(1).decode(errors="replace")] = int(m.group(2))
+            return run
+
+        def download(line):
+            name = line[len("~yd "):].strip()
+
+            def run(c):
+                target = os.path.join(self.a.caller_dir, name)
+                c.expect(b"\x05\x01", why=f"before {line!r}, expected the offer (SI)")
+                c.key(line + "\n")
+                got = int(c.expect(DOWNLOADED, why=f"{line!r}: expected").group(1))
+                c.expect(FILE_PROMPT, why=f"after {line!r}, expected the prompt")
+                check(os.path.exists(target) and os.path.getsize(target) == got,
+                      f"{line!r}: axcall reported {got} bytes, but the file has not that size")
+                want = sizes.get(name.upper())
+                check(want is None or want == got, f"{line!r}: {got} bytes received, the listing showed {want}")
+            return run
+
+        for i, line in enumerate(lines):
+            following = lines[i + 1] if i + 1 < len(lines) else ""
+            if following.startswith("~y"):
+                steps.append((line, lambda c, line=line: c.type(line)))
+            elif line.startswith("~yd "):
+                steps.append((line, download(line)))
+            elif line == "B":
+                steps.append((line, self.bye))
+            else:
+                steps.append((line, command(line)))
+        return steps
 
     def set_checksums(self, on):
         text = read(self.a.config).decode()
@@ -262,16 +293,20 @@ def main():
     p.add_argument("--area")
     p.add_argument("--log")
     p.add_argument("--config")
-    p.add_argument("--short", action="store_true")
+    p.add_argument("--typed", help="a file of lines to type, one step each, instead of the lane's steps")
+    p.add_argument("--axcall", default=f"-r ax0 {STATION}", help="axcall's arguments")
     p.add_argument("--only", help="run only the steps whose name holds this text (and B)")
     a = p.parse_args()
     s = Steps(a)
 
-    if a.short:
-        lane = Lane("first session", s.start, s.login)
-        for name, fn in [("login", lambda c: None), ("DIR and YGET of a text file", s.first_download),
-                         ("B", s.bye)]:
+    if a.typed:
+        with open(a.typed) as f:
+            lines = [line.rstrip("\n") for line in f if line.strip()]
+        lane = Lane("session", s.start, s.login)
+        for name, fn in [("login", lambda c: None)] + s.typed(lines):
             lane.step(name, fn)
+            if lane.failed:
+                break  # each line goes on from where the one before left
         return 0 if lane.finish() else 1
 
     ok = True
