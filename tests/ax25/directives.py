@@ -28,6 +28,10 @@ STATION = "N0BBS-10"
 CALLER = "G4ABC-7"
 BBS_PROMPT = re.compile(rb"\n[^\n]*BBS>\n")
 DOWNLOADED = re.compile(rb"\[Finished YAPP Download, (\d+) bytes received\]")
+# A key pressed during a transfer makes axcall cancel it, and goes out as
+# the start of the next line: Enter sends an empty line, which the station
+# answers with its prompt.
+CANCEL_KEY = "\n"
 UPLOADED = re.compile(rb"\[Finished YAPP Upload, (\d+) bytes Transmitted\]")
 
 # The forms of DIR a user types, what each must list and what it must not.
@@ -160,6 +164,10 @@ class Steps:
             check(got == data, f"YPUT {name}: the station stored {len(got)} bytes that differ from the {len(data)} sent")
         return run
 
+    @staticmethod
+    def after_cancel_key(c):
+        c.expect(FILE_PROMPT, why="the key that cancelled goes out as an empty line: expected its prompt")
+
     def caller_cancels_download(self, c):
         name = "BIG.BIN"
         size = os.path.getsize(host_file(self.a.area, name))
@@ -168,9 +176,10 @@ class Steps:
             os.unlink(target)
         self.start_download(c, name)
         c.expect(b"RcvData", why=f"YGET {name}: expected the data to start")
-        c.key("x")  # a key during a transfer: axcall sends CN
+        c.key(CANCEL_KEY)
         at = len(c.shown)
         c.expect(FILE_PROMPT, why="after the cancel, expected the prompt")
+        self.after_cancel_key(c)
         # Whatever the station sent after the cancel axcall shows as text:
         # a sender that reads the CN only at the end sends the whole file.
         after = len(c.shown) - at
@@ -183,8 +192,9 @@ class Steps:
             f.write(os.urandom(4 << 20))
         self.start_upload(c, name)
         c.expect(b"SendData", why=f"YPUT {name}: expected the data to start")
-        c.key("x")
+        c.key(CANCEL_KEY)
         c.expect(FILE_PROMPT, why="after the cancel, expected the prompt")
+        self.after_cancel_key(c)
         check(host_file(self.a.area, name) is None, f"a cancelled YPUT {name} left the file in the area")
 
     def station_cancels_upload(self, c):
