@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!host::read_config(config_file, config, error)) {
     std::fprintf(stderr, "station-host: %s\n", error.c_str());
-    system_log::open_log(system_log::Sink::Syslog, "", 0644, "station-host");
+    system_log::open_log(system_log::Sink::Syslog, "", "station-host");
     system_log::log_warning("cannot start: " + error);
     return 1;
   }
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
   const system_log::Sink sink = config.log == "syslog"   ? system_log::Sink::Syslog
                                 : config.log == "stderr" ? system_log::Sink::Stderr
                                                          : system_log::Sink::File;
-  system_log::open_log(sink, config.log, config.file_mode, "station-host");
+  system_log::open_log(sink, config.log, "station-host");
   if (sink != system_log::Sink::Stderr) link_io::silence_standard_error();
-  return host::run_session(config, host::LinkStart{call, terminal_input::is_terminal()}, host::standard_port());
+  const host::LinkStart start{call, terminal_input::is_terminal(), link_io::peer_address()};
+  return host::run_session(config, start, host::standard_port());
 }

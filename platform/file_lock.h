@@ -15,6 +15,8 @@
 // Windows: LockFileEx on the same byte.
 #pragma once
 
+#include <string>
+
 namespace dos {
 
 enum class LockSlot : int {
@@ -42,11 +44,19 @@ class FileLock {
   bool acquire_host_path(const char* host_lock_path, LockSlot slot, int timeout_ms);
   void release();
   bool held() const { return handle_ != kNoHandle; }
+  // Why the last acquire failed: busy() when the slot stayed taken by
+  // someone else; otherwise failure() gives the system's words for what
+  // stopped the lock file's opening or locking (a permission, a missing
+  // folder).
+  bool busy() const { return busy_; }
+  const std::string& failure() const { return failure_; }
 
  private:
   static constexpr long long kNoHandle = -1;
   long long handle_ = kNoHandle;  // a descriptor on POSIX, a HANDLE on Windows
   int slot_ = 0;
+  bool busy_ = false;
+  std::string failure_;
 };
 
 }  // namespace dos

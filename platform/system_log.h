@@ -3,15 +3,27 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace system_log {
 
 enum class Sink { Syslog, Stderr, File };
 
-// Opens the sink; for File, `file` is the host path, appended to (created
-// with `file_mode`).  False when the file cannot be opened; the log then
-// goes to the system log.
-bool open_log(Sink sink, const std::string& file, unsigned file_mode, const std::string& ident);
+// Opens the sink; for File, `file` is the host path, appended to and left
+// with the mode the operator gave it; a missing one is created for the
+// owner alone.  False when the file cannot be opened; the log then goes to
+// the system log.
+bool open_log(Sink sink, const std::string& file, const std::string& ident);
+
+// Text from outside (what a caller typed, a file name, a module's message)
+// as it may stand in a log field: a backslash, a double quote, a control
+// byte and a byte from 0x80 up are written \\, \", \xHH, so that no caller
+// can forge a field or send escape sequences to an operator's terminal.
+std::string escaped(std::string_view text);
+// The same for a whole line, its backslashes and quotes left as they are:
+// every line passes it on its way out, so that outside text logged without
+// escaped() still cannot reach a terminal raw.
+std::string line_safe(std::string_view line);
 
 // One line; a line end is added.
 void log_line(const std::string& text);

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -16,7 +15,8 @@ Sink g_sink = Sink::Syslog;
 int g_fd = -1;
 std::string g_ident;
 
-void write_line(int level, const std::string& text) {
+void write_line(int level, const std::string& raw) {
+  const std::string text = line_safe(raw);
   if (g_sink == Sink::Syslog) {
     syslog(level, "%s", text.c_str());
     return;
@@ -34,12 +34,12 @@ void write_line(int level, const std::string& text) {
 
 }  // namespace
 
-bool open_log(Sink sink, const std::string& file, unsigned file_mode, const std::string& ident) {
+bool open_log(Sink sink, const std::string& file, const std::string& ident) {
   g_ident = ident;
   if (sink == Sink::File) {
+    // Every connection opens the log: its mode is the operator's to give.
     g_fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (g_fd >= 0) {
-      fchmod(g_fd, file_mode);
       g_sink = Sink::File;
       return true;
     }
