@@ -22,6 +22,9 @@ import traceback
 # on one machine; a wait this long means the answer is not coming.
 WAIT = 15.0
 
+# How long a failed step goes on showing what axcall shows.
+AFTERWARDS = 3
+
 FILE_PROMPT = re.compile(rb"\n\[Brimlo\] [A-Z]:\\[^\n]*>\n")
 
 
@@ -168,7 +171,15 @@ class Lane:
             fn(self.caller)
         except Exception as e:  # any fault of a step is that step's failure
             reason = str(e) if isinstance(e, StepFailed) else traceback.format_exc().rstrip()
-            shown = self.caller.shown[self.caller.mark:] if self.caller else b""
+            shown = b""
+            if self.caller:
+                # What comes soon after the failure tells what went wrong.
+                failed_at = len(self.caller.shown)
+                self.caller.drain(AFTERWARDS)
+                shown = self.caller.shown[self.caller.mark:failed_at]
+                later = self.caller.shown[failed_at:]
+                if later:
+                    shown += b"\n[-- the step failed here; within %d s more came: --]\n" % AFTERWARDS + later
             self._report(name, reason, shown)
             if self.caller:
                 self.caller.close()

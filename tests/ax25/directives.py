@@ -193,7 +193,9 @@ class Steps:
         self.start_upload(c, name)
         c.expect(b"SendData", why=f"YPUT {name}: expected the data to start")
         c.key(CANCEL_KEY)
-        c.expect(FILE_PROMPT, why="after the cancel, expected the prompt")
+        # At once: the lane's station would give up on a silent sender after
+        # 3 s (yapp_timeout), an installed one after 300.
+        c.expect(FILE_PROMPT, timeout=2, why="after the cancel, expected the prompt at once")
         self.after_cancel_key(c)
         check(host_file(self.a.area, name) is None, f"a cancelled YPUT {name} left the file in the area")
 
