@@ -44,9 +44,14 @@ def shim_env(programs, socket, axports, **extra):
 
 
 class Caller:
-    """axcall -r on a pseudo-terminal; `shown` is everything it displayed."""
+    """axcall -r on a pseudo-terminal; `shown` is everything it displayed.
+    With `trace`, strace records there the bytes axcall reads and writes,
+    shortened to their first few (see yapp_answers)."""
 
-    def __init__(self, command, env, cwd):
+    def __init__(self, command, env, cwd, trace=None):
+        self.trace = trace
+        if trace:
+            command = ["strace", "-f", "-qq", "-xx", "-s", "4", "-e", "trace=read,write", "-o", trace] + command
         master, slave = pty.openpty()
         attrs = termios.tcgetattr(slave)
         attrs[1] &= ~termios.OPOST
@@ -108,20 +113,39 @@ class Caller:
     def key(self, text):
         os.write(self.master, text.encode())
 
+    def axcall_pid(self):
+        if not self.trace:
+            return self.proc.pid
+        with open(f"/proc/{self.proc.pid}/task/{self.proc.pid}/children") as f:
+            return int(f.read().split()[0])
+
     def pause(self):
-        os.kill(self.proc.pid, signal.SIGSTOP)
+        os.kill(self.axcall_pid(), signal.SIGSTOP)
 
     def resume(self):
-        os.kill(self.proc.pid, signal.SIGCONT)
+        os.kill(self.axcall_pid(), signal.SIGCONT)
+
+    def trace_size(self):
+        return os.path.getsize(self.trace) if self.trace and os.path.exists(self.trace) else 0
+
+    def yapp_answers(self, since):
+        """The receiver's answers to a header that went through axcall since
+        the trace had `since` bytes: b"\x06\x06" (RT, checksums), b"\x06\x02"
+        (RF, plain), as whole reads or writes of two bytes."""
+        with open(self.trace, "rb") as f:
+            f.seek(since)
+            text = f.read()
+        return {bytes([6, int(m.group(1))]) for m in re.finditer(rb'"\\x06\\x0([26])"(?!\.\.\.)', text)}
 
     def close(self):
+        # axcall (and strace over it) lead a process group of their own.
         if self.proc.poll() is None:
-            os.kill(self.proc.pid, signal.SIGCONT)
-            self.proc.terminate()
+            os.killpg(self.proc.pid, signal.SIGCONT)
+            os.killpg(self.proc.pid, signal.SIGTERM)
             try:
                 self.proc.wait(timeout=WAIT)
             except subprocess.TimeoutExpired:
-                self.proc.kill()
+                os.killpg(self.proc.pid, signal.SIGKILL)
                 self.proc.wait()
         os.close(self.master)
 

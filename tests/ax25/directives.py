@@ -77,12 +77,28 @@ def read(path):
 class Steps:
     def __init__(self, args):
         self.a = args
+        self.trace = None      # set for the rounds that check YAPP-C or plain YAPP
+        self.checksums = None
+
+    def check_mode(self, c, since, what):
+        """The transfer took the round's kind of YAPP: axcall answered a
+        header (download), or was answered (upload), with RT or RF."""
+        if not self.trace:
+            return
+        want = b"\x06\x06" if self.checksums else b"\x06\x02"
+        deadline = time.monotonic() + WAIT
+        while (seen := c.yapp_answers(since)) != {want}:
+            if seen - {want} or time.monotonic() > deadline:
+                names = {b"\x06\x06": "RT (YAPP-C)", b"\x06\x02": "RF (plain YAPP)"}
+                raise StepFailed(f"{what}: the header was answered with {', '.join(sorted(names[x] for x in seen)) or 'neither RT nor RF'}, "
+                                 f"not {names[want]}")
+            time.sleep(0.05)
 
     # --- sessions ------------------------------------------------------------
     def start(self):
         env = shim_env(self.a.programs, self.a.socket, self.a.axports)
         axcall = os.path.join(self.a.programs, "root/usr/bin/axcall")
-        return Caller([axcall] + self.a.axcall.split(), env, self.a.caller_dir)
+        return Caller([axcall] + self.a.axcall.split(), env, self.a.caller_dir, trace=self.trace)
 
     def login(self, c):
         c.expect(f"*** Connected to {STATION}".encode(), why="expected")
@@ -140,6 +156,7 @@ class Steps:
             if os.path.exists(target):
                 os.unlink(target)  # axcall would resume a file it has
             want = read(host_file(self.a.area, name))
+            since = c.trace_size()
             self.start_download(c, name)
             got = int(c.expect(DOWNLOADED, why=f"YGET {name}: expected").group(1))
             check(b"ABORT" not in c.before, f"YGET {name}: axcall aborted")
@@ -147,16 +164,19 @@ class Steps:
             check(got == len(want), f"YGET {name}: axcall received {got} bytes of {len(want)}")
             check(os.path.exists(target) and read(target) == want,
                   f"YGET {name}: the received file differs from the station's")
+            self.check_mode(c, since, f"YGET {name}")
         return run
 
     def upload(self, name, data):
         def run(c):
             with open(os.path.join(self.a.caller_dir, name), "wb") as f:
                 f.write(data)
+            since = c.trace_size()
             self.start_upload(c, name)
             sent = int(c.expect(UPLOADED, why=f"YPUT {name}: expected").group(1))
             c.expect(FILE_PROMPT, why=f"after YPUT {name}, expected the prompt")
             check(sent == len(data), f"YPUT {name}: axcall sent {sent} bytes of {len(data)}")
+            self.check_mode(c, since, f"YPUT {name}")
             stored = host_file(self.a.area, name)
             check(stored is not None, f"YPUT {name}: the station stored no file of that name")
             got = read(stored)
@@ -307,6 +327,7 @@ def main():
     p.add_argument("--config")
     p.add_argument("--typed", help="a file of lines to type, one step each, instead of the lane's steps")
     p.add_argument("--axcall", default=f"-r ax0 {STATION}", help="axcall's arguments")
+    p.add_argument("--trace", help="a file for strace's record of axcall, to check which YAPP each transfer took")
     p.add_argument("--only", help="run only the steps whose name holds this text (and B)")
     a = p.parse_args()
     s = Steps(a)
@@ -324,6 +345,8 @@ def main():
     ok = True
     for mode, checksums in (("YAPP-C", True), ("plain YAPP", False)):
         s.set_checksums(checksums)
+        s.checksums = checksums
+        s.trace = a.trace
         lane = Lane(f"axcall, {mode}", s.start, s.login)
         steps = []
         if checksums:
