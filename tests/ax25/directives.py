@@ -113,16 +113,16 @@ class Steps:
 
     def start_upload(self, c, name):
         command = f"YPUT {name}"
+        log_start = os.path.getsize(self.a.log) if self.a.log else 0
         c.type(command)
         # Nothing comes back before the client's SI: the station's log tells
         # when the line has arrived.
         if self.a.log:
             taken = f"{CALLER}: {command}\n".encode()
-            waited = 0.0
-            while not read(self.a.log).endswith(taken):
-                check(waited < WAIT, f"the station did not log the line {command!r}")
+            deadline = time.monotonic() + WAIT
+            while taken not in read(self.a.log)[log_start:]:
+                check(time.monotonic() < deadline, f"the station did not log the line {command!r}")
                 c.drain(0.05)
-                waited += 0.05
         else:
             c.drain(1.0)
         c.key(f"~yu {name}\n")
@@ -266,10 +266,10 @@ class Steps:
 
     # --- a session as a text tells it ----------------------------------------
     def typed(self, lines):
-        """Steps for lines typed in turn: a line that a client escape
-        follows (~yd, ~yu) starts a transfer, ~yd NAME must receive the
-        file whole (the size a listing showed, when one did), B must clear
-        the link, any other line must bring the prompt back."""
+        """Steps for lines typed in turn: a line that ~yd follows starts a
+        download, ~yd NAME must receive the file whole (the size a listing
+        showed, when one did), B must clear the link, any other line must
+        bring the prompt back (DIR with a listing)."""
         steps = []
         sizes = {}
 
@@ -299,7 +299,7 @@ class Steps:
 
         for i, line in enumerate(lines):
             following = lines[i + 1] if i + 1 < len(lines) else ""
-            if following.startswith("~y"):
+            if following.startswith("~yd "):
                 steps.append((line, lambda c, line=line: c.type(line)))
             elif line.startswith("~yd "):
                 steps.append((line, download(line)))
