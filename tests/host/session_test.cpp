@@ -202,8 +202,12 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
 // group), a link to it stays a link with the hash in its target, and no
 // hash is left readable by others.
 TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
+  // As root the file is given to another group, which only keeping it can
+  // preserve; as another user only its own group is possible, and mode and
+  // link are what the case shows.
   const group* daemon_group = getgrnam("daemon");
-  if (geteuid() != 0 || !daemon_group) GTEST_SKIP() << "needs root and a daemon group";
+  const uid_t owner = geteuid();
+  const gid_t file_group = owner == 0 && daemon_group ? daemon_group->gr_gid : getegid();
   s.make_dir("etc");
   s.write_config("", kUsers);
   s.write_file("etc/real.ini", s.read_file("station.ini"));
@@ -216,7 +220,7 @@ TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
   } cases[] = {{"group may read", 0640, 0640, false}, {"group may write", 0660, 0660, false},
                {"others may read", 0644, 0640, true}};
   for (const Case& c : cases) {
-    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), 0, daemon_group->gr_gid), 0);
+    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), owner, file_group), 0);
     ASSERT_EQ(chmod(s.path("etc/real.ini").c_str(), c.mode_before), 0);
     station::RunResult set =
         s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()}, "secret\n");
@@ -225,7 +229,8 @@ TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
     ASSERT_EQ(lstat(s.config_path().c_str(), &link_status), 0);
     EXPECT_TRUE(S_ISLNK(link_status.st_mode)) << c.name;
     ASSERT_EQ(stat(s.path("etc/real.ini").c_str(), &target), 0);
-    EXPECT_EQ(target.st_gid, daemon_group->gr_gid) << c.name;
+    EXPECT_EQ(target.st_uid, owner) << c.name;
+    EXPECT_EQ(target.st_gid, file_group) << c.name;
     EXPECT_EQ(target.st_mode & 07777, c.mode_after) << c.name;
     EXPECT_NE(s.read_file("etc/real.ini").find("password = $y$"), std::string::npos) << c.name;
     EXPECT_EQ(count(set.err, "no longer"), c.told ? 1u : 0u) << c.name << ": " << set.err;
