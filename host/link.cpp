@@ -230,6 +230,11 @@ void Link::drop_typed_line(int first) {
   drop_line_ = true;
 }
 
+void Link::give_back(std::string_view bytes) {
+  // Decoded bytes, already past the telnet layer.
+  input_.insert(taken_, bytes);
+}
+
 int Link::read_key(int timeout_ms) {
   int key = read_byte(timeout_ms);
   if (key < 0) return key;

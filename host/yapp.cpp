@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -45,11 +46,19 @@ namespace {
 class Reader {
  public:
   Reader(YappPort& port, const YappOptions& options)
-      : port_(port), timeout_ms_(options.timeout_ms), cancel_wait_ms_(std::min(options.timeout_ms, 2 * options.si_retry_ms)) {}
+      : port_(port),
+        transfer_timeout_ms_(options.timeout_ms),
+        timeout_ms_(options.timeout_ms),
+        cancel_wait_ms_(std::min(options.timeout_ms, 2 * options.si_retry_ms)),
+        stall_ms_(std::min(options.timeout_ms, options.si_retry_ms)) {}
 
   // After our CN the peer's CA is waited for briefly: a user who typed at
   // his terminal instead of starting the transfer gets his prompt back soon.
   void waiting_for_cancel() { timeout_ms_ = cancel_wait_ms_; }
+
+  int transfer_timeout_ms() const { return transfer_timeout_ms_; }
+  // One byte, within the current wait.
+  int next_byte() { return port_.read_byte(timeout_ms_); }
 
   // One frame; DT frames carry a checksum byte when `checksums`.
   Frame next(bool checksums, int timeout_ms = -1) {
@@ -92,8 +101,18 @@ class Reader {
     if (type == STX && checksums) ++length;
     frame.body.resize(length);
     for (size_t i = 0; i < length; ++i) {
-      int b = port_.read_byte(timeout_ms_);
-      if (b < 0) return frame.kind = b == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
+      // A data frame that stalls may be a sender's cancel: some clients
+      // write a data frame's type and length, then, when the user presses
+      // a key, their CN instead of the data.
+      int b = port_.read_byte(type == STX ? stall_ms_ : timeout_ms_);
+      if (b == YappPort::kTimedOut && type == STX) {
+        if (cancel_within(frame, i)) return frame;
+        b = timeout_ms_ > stall_ms_ ? port_.read_byte(timeout_ms_ - stall_ms_) : YappPort::kTimedOut;
+      }
+      if (b < 0) {
+        owed_ = length - i;
+        return frame.kind = b == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
+      }
       frame.body[i] = static_cast<char>(b);
     }
     if (type == SOH) frame.kind = Kind::HD;
@@ -104,10 +123,44 @@ class Reader {
     return frame;
   }
 
+  // The bytes still to come of the frame a timeout cut short.
+  size_t owed() const { return owed_; }
+
  private:
+  // The rule for a data frame that stalled with `got` bytes of its body in:
+  // it was a cancel when what came ends in a whole CN frame whose reason is
+  // printable ASCII, followed by nothing but what a key press sends
+  // (printable ASCII, line ends, backspace).  Data may hold CAN bytes, but a
+  // stall and a whole printable CN with only typing after it are no data
+  // frame's; a CAN nearer the end than its length byte says is no CN.  The
+  // CN becomes `frame`, and what follows it is given back to the link: it is
+  // the user's next line.
+  bool cancel_within(Frame& frame, size_t got) {
+    const std::string& body = frame.body;
+    auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
+    auto typed = [&](unsigned char c) { return printable(c) || c == '\r' || c == '\n' || c == 0x08 || c == 0x7F; };
+    for (size_t p = 0; p + 1 < got; ++p) {
+      if (static_cast<unsigned char>(body[p]) != CAN) continue;
+      const size_t end = p + 2 + static_cast<unsigned char>(body[p + 1]);
+      if (end > got) continue;
+      bool whole = true;
+      for (size_t i = p + 2; i < got && whole; ++i)
+        whole = i < end ? printable(static_cast<unsigned char>(body[i])) : typed(static_cast<unsigned char>(body[i]));
+      if (!whole) continue;
+      port_.give_back(std::string_view(body).substr(end, got - end));
+      frame.body = body.substr(p + 2, end - p - 2);
+      frame.kind = Kind::CN;
+      return true;
+    }
+    return false;
+  }
+
   YappPort& port_;
+  int transfer_timeout_ms_;
   int timeout_ms_;
   int cancel_wait_ms_;
+  int stall_ms_;  // a data frame quiet this long is looked at for a CN
+  size_t owed_ = 0;
 };
 
 // The printable part of a reason from the peer.
@@ -136,18 +189,46 @@ bool parse_decimal(const std::string& text, uint64_t& value) {
   return ec == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-// Ends the transfer from this side: CN with the reason, then waits for the
-// peer's CA (or its own CN, which is answered) or for the timeout.
-// Data frames still on their way are read as such, so that the CA after
-// them is seen.
-void cancel(YappPort& port, Reader& reader, const std::string& reason, bool checksums = false) {
-  port.send_frame(frame_of(CAN, reason.substr(0, 255)));
+// After this side's CN: what the peer still sends on its way to the CA is
+// read and dropped, so that none of it is taken for a typed line.  A sender
+// may not read the link while it sends (it finds the CN only when it waits
+// for AF), so its data frames, end of file and end of transfer are taken as
+// frames, by their length bytes, the rest of a frame a timeout cut short
+// (`owed` bytes) first.  It ends with a CA, a CN (answered), the link's
+// end, a quiet peer (the cancel wait), the transfer's timeout in all, or a
+// byte that starts no frame: that begins a line typed before the prompt
+// came back, which is dropped as one typed during a transfer.
+void drain(YappPort& port, Reader& reader, bool checksums, size_t owed) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(reader.transfer_timeout_ms(), 0));
   reader.waiting_for_cancel();
-  for (;;) {
-    Frame f = reader.next(checksums);
+  for (; owed > 0; --owed)
+    if (reader.next_byte() < 0) return;
+  while (Clock::now() < end) {
+    const int first = reader.next_byte();
+    if (first < 0) return;
+    if (first != STX && first != ETX && first != EOT && first != ACK && first != CAN && first != ENQ && first != SOH &&
+        first != NAK && !(checksums && first == 0)) {
+      port.drop_typed_line(first);
+      return;
+    }
+    Frame f = reader.rest_of(first, checksums);
     if (f.kind == Kind::CN) port.send_frame(two(ACK, 5));
-    if (f.kind == Kind::CA || f.kind == Kind::CN || f.kind == Kind::TimedOut || f.kind == Kind::Closed) return;
+    if (f.kind != Kind::DT && f.kind != Kind::EF && f.kind != Kind::ET && f.kind != Kind::SI && f.kind != Kind::HD)
+      return;
   }
+}
+
+// Ends the transfer from this side: CN with the reason, then the peer's CA
+// is waited for (drain).  For an upload the wait is yapp_drain's, after the
+// outcome is logged: `later` takes what it needs.
+void cancel(YappPort& port, Reader& reader, const std::string& reason, bool checksums = false,
+            YappResult::Drain* later = nullptr) {
+  port.send_frame(frame_of(CAN, reason.substr(0, 255)));
+  if (later)
+    *later = YappResult::Drain{true, checksums, reader.owed()};
+  else
+    drain(port, reader, checksums, reader.owed());
 }
 
 std::string failure_of(const Frame& f) {
@@ -166,14 +247,17 @@ std::string failure_of(const Frame& f) {
 }
 
 // Gives the outcome of a frame that the current state does not expect: a
-// CN is answered, a broken link is left alone, anything else aborts.
-YappResult unexpected(YappPort& port, Reader& reader, const Frame& f, YappResult result) {
+// CN is answered, a broken link is left alone, anything else aborts (for
+// an upload, with the wait for the sender left to yapp_drain).
+YappResult unexpected(YappPort& port, Reader& reader, const Frame& f, YappResult result, bool upload = false,
+                      bool checksums = false) {
   result.ok = false;
   result.reason = failure_of(f);
   if (f.kind == Kind::CN)
     port.send_frame(two(ACK, 5));
   else if (f.kind != Kind::Closed && f.kind != Kind::NR)
-    cancel(port, reader, f.kind == Kind::TimedOut ? "timeout" : "protocol error");
+    cancel(port, reader, f.kind == Kind::TimedOut ? "timeout" : "protocol error", checksums,
+           upload ? &result.drain : nullptr);
   return result;
 }
 
@@ -416,7 +500,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
   Reader reader(port, options);
   // R
   Frame f = reader.next(false);
-  if (f.kind != Kind::SI) return unexpected(port, reader, f, result);
+  if (f.kind != Kind::SI) return unexpected(port, reader, f, result, true);
   if (!port.send_frame(two(ACK, 1))) return result.reason = "link lost", result;
 
   int files = 0;
@@ -433,7 +517,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
       if (!result.ok) result.reason = "no file was sent";
       return result;
     }
-    if (f.kind != Kind::HD) return unexpected(port, reader, f, result);
+    if (f.kind != Kind::HD) return unexpected(port, reader, f, result, true);
 
     std::vector<std::string> fields = fields_of(f.body);
     uint64_t size = 0;
@@ -476,7 +560,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
           for (size_t i = 0; i < n; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(f.body[i]));
           if (sum != static_cast<unsigned char>(f.body[n])) {
             result.reason = "checksum error";
-            cancel(port, reader, "checksum error", checksums);
+            cancel(port, reader, "checksum error", checksums, &result.drain);
             return result;
           }
         }
@@ -486,12 +570,12 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
         if (upload.stored() + n > upload.declared()) {
           upload.drop();
           result.reason = "more data than the header declared";
-          cancel(port, reader, "size mismatch", checksums);
+          cancel(port, reader, "size mismatch", checksums, &result.drain);
           return result;
         }
         if (!upload.write(f.body.data(), n)) {
           result.reason = "cannot write";
-          cancel(port, reader, "write error", checksums);
+          cancel(port, reader, "write error", checksums, &result.drain);
           return result;
         }
         result.bytes += n;
@@ -500,16 +584,22 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
       if (f.kind == Kind::EF) {
         if (!upload.finish(refusal)) {
           result.reason = refusal;
-          cancel(port, reader, refusal.starts_with("incomplete") ? "size mismatch" : refusal);
+          cancel(port, reader, refusal.starts_with("incomplete") ? "size mismatch" : refusal, checksums, &result.drain);
           return result;
         }
         port.send_frame(two(ACK, 3));
         ++files;
         break;
       }
-      return unexpected(port, reader, f, result);
+      return unexpected(port, reader, f, result, true, checksums);
     }
   }
+}
+
+void yapp_drain(YappPort& port, const YappResult& result, const YappOptions& options) {
+  if (!result.drain.due) return;
+  Reader reader(port, options);
+  drain(port, reader, result.drain.checksums, result.drain.owed);
 }
 
 }  // namespace host

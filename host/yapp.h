@@ -29,6 +29,9 @@ class YappPort {
   // `first` (a byte just read) began a line typed at the terminal, not a
   // frame: the rest of that line, whenever it comes, is dropped with it.
   virtual void drop_typed_line(int first) = 0;
+  // Bytes read as part of a frame that turned out to be typed after it:
+  // they are read again, before anything newer, as the link's input.
+  virtual void give_back(std::string_view bytes) = 0;
 };
 
 struct YappOptions {
@@ -52,6 +55,13 @@ struct YappResult {
   bool typed = false;   // a line was typed where the receiver's client had to answer
   std::string host_path;  // the file on this system, for the log
   std::string detail;     // what the system said, with the file it concerned, for the log
+  // This side cancelled an upload: the sender may go on sending until it
+  // reads the CN, and yapp_drain takes what comes.
+  struct Drain {
+    bool due = false;
+    bool checksums = false;  // its data frames carry a checksum byte
+    size_t owed = 0;         // bytes still to come of a frame cut short
+  } drain;
 };
 
 struct YappSource {
@@ -83,6 +93,13 @@ struct YappTarget {
 };
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options);
+
+// After an upload that this side cancelled (result.drain.due; otherwise it
+// does nothing): reads and drops the frames the sender still sends until
+// its CA, and gives the link back for lines.  Apart from yapp_receive so
+// that the outcome can be logged first: a sender that does not read the
+// link while it sends may go on for a while.  Call it before any text.
+void yapp_drain(YappPort& port, const YappResult& result, const YappOptions& options);
 
 // The part file of `owner`'s upload to `host_path`, kept when resume is on:
 // hidden from DOS listings by its leading dot, and named after the owner,
