@@ -21,11 +21,13 @@ bool RecordBlocks::open(const char* path) {
   carried_ = piece_at_ = 0;
   next_index_ = first_index_ = 0;
   at_end_ = false;
-  return file_.open(path);
+  steady_known_ = false;
+  if (!file_.open(path)) return false;
+  watch_.watch(path);
+  return true;
 }
 
-long RecordBlocks::next(const LabelRecord*& records) {
-  if (!file_.is_open()) return -1;
+long RecordBlocks::fill() {
   // The piece of a cut record left by the last call goes to the front, to
   // be completed by this read; the records given out before lay ahead of it.
   if (carried_ > 0 && piece_at_ > 0) std::memmove(buffer_, buffer_ + piece_at_, carried_);
@@ -40,10 +42,31 @@ long RecordBlocks::next(const LabelRecord*& records) {
     if (n == 0) at_end_ = true;
     filled += static_cast<size_t>(n);
   }
-  size_t whole = filled / kRecordSize;
+  return static_cast<long>(filled);
+}
+
+// The counter read after one read is the one before the next: it costs one
+// look at the lock file per block while nobody writes.  A read that a write
+// came between is made again from the first record it held (a file that
+// cannot seek, a pipe, is never written in place).
+long RecordBlocks::next(const LabelRecord*& records) {
+  if (!file_.is_open()) return -1;
+  long filled;
+  for (;;) {
+    if (!steady_known_ && !watch_.steady(steady_)) return -1;
+    steady_known_ = true;
+    filled = fill();
+    if (filled < 0) return -1;
+    if (watch_.still(steady_)) break;
+    steady_known_ = false;
+    carried_ = piece_at_ = 0;
+    at_end_ = false;
+    if (!file_.seek(next_index_ * kRecordSize)) return -1;
+  }
+  size_t whole = static_cast<size_t>(filled) / kRecordSize;
   size_t used = whole * kRecordSize;
   // Only the end of the file leaves a piece that no read completes.
-  carried_ = at_end_ ? 0 : filled - used;
+  carried_ = at_end_ ? 0 : static_cast<size_t>(filled) - used;
   piece_at_ = used;
   if (whole == 0) return 0;
   records = reinterpret_cast<const LabelRecord*>(buffer_);
@@ -61,15 +84,24 @@ bool RecordBlocks::rewind() {
 
 int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
   unsigned char* out = reinterpret_cast<unsigned char*>(&record);
-  size_t got = 0;
-  uint64_t offset = index * kRecordSize;
-  while (got < sizeof record) {
-    long n = file_.read_at(offset + got, out + got, sizeof record - got);
-    if (n < 0) return -1;
-    if (n == 0) return 0;
-    got += static_cast<size_t>(n);
+  const uint64_t offset = index * kRecordSize;
+  for (;;) {
+    if (!steady_known_ && !watch_.steady(steady_)) return -1;
+    steady_known_ = true;
+    size_t got = 0;
+    int result = 1;
+    while (got < sizeof record) {
+      long n = file_.read_at(offset + got, out + got, sizeof record - got);
+      if (n < 0) return -1;
+      if (n == 0) {
+        result = 0;
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    if (watch_.still(steady_)) return result;
+    steady_known_ = false;
   }
-  return 1;
 }
 
 }  // namespace labels

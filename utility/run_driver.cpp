@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "labels/in_place.h"
 #include "labels/label_file.h"
 #include "labels/label_journal.h"
 #include "platform/ascii.h"
@@ -235,11 +236,13 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
   return true;
 }
 
-// The old file as it stands at one moment, taken under the Writer slot: from
-// then on every LABEL goes to the journal as well, which starts empty.
-// nullptr, with the reason on the screen, when it cannot be.
+// The old file as it stands at one moment, taken under the Writer slot (a
+// write in place that a LABEL left unfinished is replayed first): from then
+// on every LABEL replaces the file whole and goes to the journal as well,
+// which starts empty.  nullptr, with the reason on the screen, when it
+// cannot be.
 FILE* open_old_file_and_start_journal(const SharedFiles& files, dos::FileLock& writer, bool& had_label_file) {
-  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+  if (!labels::take_writer_slot(writer, files.label, kCommitWaitMs)) {
     console::std_printf("Error: Unable to open %s\n", files.lock);
     return nullptr;
   }
@@ -301,7 +304,7 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
     dos::delete_file(kNewFileName);
     return Commit::Abandoned;
   };
-  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+  if (!labels::take_writer_slot(writer, files.label, kCommitWaitMs)) {
     std::fclose(output);
     dos::delete_file(kNewFileName);
     console::std_printf("Error: Unable to open %s\n", files.lock);
@@ -312,6 +315,8 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
     return fail(MergeStatus::WriteError);
   }
   if (!finish_output(output)) return fail(MergeStatus::WriteError);
+  // No journal of a write in place may outlive the old file.
+  if (!labels::settle_before_replacing(writer)) return fail(MergeStatus::WriteError);
 
   Commit result = Commit::Done;
   if (!replace_label_file(config.label_directory, files.label, had_label_file)) {
