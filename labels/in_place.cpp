@@ -240,7 +240,12 @@ void ChangeWatch::watch(const char* label_path) {
     lock_path_[0] = '\0';
     return;
   }
-  lock_.open(lock_path_);
+  if (lock_.open(lock_path_)) return;
+  // Made here when missing, as every writer makes it, so that the reads do
+  // not look for it again and again; where it cannot be made, they do.
+  dos::OutputFile made;
+  bool created = false;
+  if (made.open_for_update(lock_path_, created) && made.close()) lock_.open(lock_path_);
 }
 
 // No lock file yet reads as 0, as does a fresh one: the writer that creates

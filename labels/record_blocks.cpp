@@ -15,13 +15,17 @@ RecordBlocks::RecordBlocks(size_t block_size)
     : block_size_(block_size < static_cast<size_t>(kRecordSize) ? kRecordSize : block_size),
       buffer_(static_cast<unsigned char*>(::operator new(block_size_, kBufferAlignment))) {}
 
-RecordBlocks::~RecordBlocks() { ::operator delete(buffer_, kBufferAlignment); }
+RecordBlocks::~RecordBlocks() {
+  ::operator delete(buffer_, kBufferAlignment);
+  if (kept_) ::operator delete(kept_, kBufferAlignment);
+}
 
 bool RecordBlocks::open(const char* path) {
   carried_ = piece_at_ = 0;
   next_index_ = first_index_ = 0;
   at_end_ = false;
   steady_known_ = false;
+  kept_count_ = 0;
   if (!file_.open(path)) return false;
   watch_.watch(path);
   return true;
@@ -82,26 +86,35 @@ bool RecordBlocks::rewind() {
   return file_.seek(0);
 }
 
+// A kept record was whole when it was read; handing it out later is as a
+// reader that read it then.
 int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
-  unsigned char* out = reinterpret_cast<unsigned char*>(&record);
+  if (index >= kept_first_ && index - kept_first_ < kept_count_) {
+    std::memcpy(&record, kept_ + (index - kept_first_) * kRecordSize, sizeof record);
+    return 1;
+  }
+  if (!kept_) kept_ = static_cast<unsigned char*>(::operator new(block_size_, kBufferAlignment));
+  kept_count_ = 0;
   const uint64_t offset = index * kRecordSize;
+  size_t got = 0;
   for (;;) {
     if (!steady_known_ && !watch_.steady(steady_)) return -1;
     steady_known_ = true;
-    size_t got = 0;
-    int result = 1;
-    while (got < sizeof record) {
-      long n = file_.read_at(offset + got, out + got, sizeof record - got);
+    got = 0;
+    while (got < sizeof record || got % kRecordSize != 0) {
+      long n = file_.read_at(offset + got, kept_ + got, block_size_ - got);
       if (n < 0) return -1;
-      if (n == 0) {
-        result = 0;
-        break;
-      }
+      if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    if (watch_.still(steady_)) return result;
+    if (watch_.still(steady_)) break;
     steady_known_ = false;
   }
+  if (got < sizeof record) return 0;
+  kept_first_ = index;
+  kept_count_ = got / kRecordSize;
+  std::memcpy(&record, kept_, sizeof record);
+  return 1;
 }
 
 }  // namespace labels

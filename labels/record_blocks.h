@@ -44,7 +44,9 @@ class RecordBlocks {
 
   // One record by its number, read apart from the sequence of next (which
   // it leaves where it was): 1 when read, 0 when the file does not hold
-  // that record whole (any more), -1 after a read error.
+  // that record whole (any more), -1 after a read error.  The block it
+  // lies in is read with it and kept, so that the records that follow cost
+  // no further read: lookups in a folder go through its records in order.
   int read_at(uint64_t index, LabelRecord& record);
 
   // The open file itself, for a copy of its bytes by the host.
@@ -66,6 +68,10 @@ class RecordBlocks {
   uint64_t next_index_ = 0;
   uint64_t first_index_ = 0;
   bool at_end_ = false;
+  // The block that read_at keeps: records from kept_first_ on.
+  unsigned char* kept_ = nullptr;
+  uint64_t kept_first_ = 0;
+  size_t kept_count_ = 0;
 };
 
 }  // namespace labels
