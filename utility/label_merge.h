@@ -93,9 +93,10 @@ MergeStatus walk_root(MergeRun& run, const char* root);
 // configured directory, is not walked again: only its own record is written.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
 // The directory's ordinary files that match the pattern; the names of its
-// subdirectories that the walk enters are added to `subdirectories`.
+// subdirectories that the walk enters are added to `subdirectories`, and
+// whether each is reached through a link to `linked`.
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
-                                  std::vector<std::string>& subdirectories);
+                                  std::vector<std::string>& subdirectories, std::vector<bool>& linked);
 // Shows the path, finds its old record, decides, asks where the flags say
 // so, and writes one record.
 MergeStatus merge_file(MergeRun& run, const char* visited_path);
