@@ -84,12 +84,13 @@ std::string plain_dos_name(std::string_view header_name) {
   if (base.empty()) return {};
   std::string dos = base;
   if (!extension.empty()) dos += "." + extension;
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  for (const char* device : kDevices)
-    if (base == device) return {};
-  if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9')
-    return {};
+  if (dos::device_name(base)) return {};
   return dos;
+}
+
+bool is_plain_dos_name(std::string_view name) {
+  const std::string plain = plain_dos_name(name);
+  return !plain.empty() && plain == ascii::upper_case(name);
 }
 
 }  // namespace host

@@ -36,4 +36,9 @@ bool area_file(const AreaPaths& paths, std::string_view virtual_path, AreaFile& 
 // Empty when nothing usable is left.
 std::string plain_dos_name(std::string_view header_name);
 
+// True when a name is a plain DOS file name as it stands, in any letter
+// case: one that plain_dos_name keeps as it is.  A name the user gave
+// himself is refused unless it is one, rather than changed.
+bool is_plain_dos_name(std::string_view name);
+
 }  // namespace host

@@ -6,10 +6,12 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "platform/ascii.h"
+#include "platform/station_config.h"
 
 namespace host {
 
@@ -55,10 +57,7 @@ struct Reader {
 };
 
 std::string host_dir(const Reader& r, const std::string& value) {
-  if (value.empty()) return value;
-  fs::path path{value};
-  if (path.is_relative()) path = fs::path(r.base_dir) / path;
-  return path.lexically_normal().string();
+  return station_config::host_directory(value, r.base_dir);
 }
 
 bool parse_number(const std::string& value, double& out) {
@@ -92,23 +91,7 @@ bool parse_switch(const std::string& value, bool& out) {
 }
 
 bool set_drives(Reader& r, const std::string& value) {
-  std::string table;
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(';', start);
-    if (end == std::string::npos) end = value.size();
-    std::string entry = trim(std::string_view(value).substr(start, end - start));
-    start = end + 1;
-    if (entry.empty()) continue;
-    char letter = ascii::upper(entry[0]);
-    if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=') return false;
-    if (!table.empty()) table += ';';
-    table += letter;
-    table += '=';
-    table += host_dir(r, entry.substr(2));
-  }
-  r.config.drives = table;
-  return true;
+  return station_config::drive_table(value, r.base_dir, r.config.drives);
 }
 
 // One key of [station]; false for a value that does not parse, and an
@@ -184,24 +167,72 @@ UserProfile& user_section(Reader& r, const std::string& call) {
   return user;
 }
 
-int on_entry(void* context, const char* section, const char* name, const char* value) {
-  Reader& r = *static_cast<Reader*>(context);
-  const std::string s = trim(section), key = trim(name), v = trim(value ? value : "");
+bool on_entry(Reader& r, const IniEntry& entry) {
+  const std::string s = trim(entry.section), key = trim(entry.name), v = trim(entry.value);
   bool ok;
   if (s == "station") {
     ok = station_key(r, key, v);
   } else if (s.starts_with("user ") || s.starts_with("user\t")) {
-    std::string call = base_call(trim(s.substr(5)));
+    std::string call = user_of_section(s);
     ok = !call.empty() && user_key(r, user_section(r, call), key, v);
   } else {
     r.error = "unknown section [" + s + "]";
     ok = false;
   }
   if (!ok && r.error.empty()) r.error = "bad value for " + key + " in [" + s + "]: \"" + v + "\"";
-  return ok ? 1 : 0;
+  return ok;
+}
+
+// The text as inih reads a file: lines as fgets gives them (a line longer
+// than inih's buffer comes in pieces, each a line of its own), counted so
+// that every entry knows its line.
+struct TextStream {
+  std::string_view text;
+  size_t at = 0;
+  int line = 0;
+  std::vector<size_t>* line_starts = nullptr;
+  const std::function<bool(const IniEntry&)>* handler = nullptr;
+};
+
+char* next_line(char* buffer, int size, void* stream) {
+  TextStream& s = *static_cast<TextStream*>(stream);
+  if (s.at >= s.text.size() || size < 2) return nullptr;
+  const size_t room = static_cast<size_t>(size) - 1;
+  size_t n = 0;
+  while (n < room && s.at + n < s.text.size())
+    if (s.text[s.at + n++] == '\n') break;
+  std::memcpy(buffer, s.text.data() + s.at, n);
+  buffer[n] = '\0';
+  if (s.line_starts) s.line_starts->push_back(s.at);
+  s.at += n;
+  ++s.line;
+  return buffer;
+}
+
+int on_ini_entry(void* stream, const char* section, const char* name, const char* value) {
+  TextStream& s = *static_cast<TextStream*>(stream);
+  return (*s.handler)(IniEntry{s.line, section, name, value ? value : ""}) ? 1 : 0;
+}
+
+int parse_ini(std::string_view text, const std::function<bool(const IniEntry&)>& handler,
+              std::vector<size_t>* line_starts) {
+  TextStream stream{text, 0, 0, line_starts, &handler};
+  return ini_parse_stream(next_line, &stream, on_ini_entry, &stream);
 }
 
 }  // namespace
+
+int ini_entries(std::string_view text, std::vector<IniEntry>& entries, std::vector<size_t>* line_starts) {
+  entries.clear();
+  return parse_ini(
+      text, [&](const IniEntry& entry) { return entries.push_back(entry), true; }, line_starts);
+}
+
+std::string user_of_section(std::string_view section) {
+  const std::string s = trim(section);
+  if (!s.starts_with("user ") && !s.starts_with("user\t")) return {};
+  return base_call(trim(std::string_view(s).substr(5)));
+}
 
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
@@ -211,15 +242,23 @@ std::string base_call(const std::string& call) {
 }
 
 bool read_config(const std::string& path, StationConfig& config, std::string& error) {
-  FILE* file = std::fopen(path.c_str(), "r");
+  FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::string text;
+  char chunk[8192];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+  const bool read_fault = std::ferror(file) != 0;
+  std::fclose(file);
+  if (read_fault) {
     error = path + ": cannot be read";
     return false;
   }
   Reader reader{config, fs::absolute(fs::path(path)).parent_path().string(), {}, {}};
   config.config_file = path;
-  int line = ini_parse_file(file, on_entry, &reader);
-  std::fclose(file);
+  int line = parse_ini(text, [&](const IniEntry& entry) { return on_entry(reader, entry); }, nullptr);
   if (line != 0) {
     error = path + ":" + std::to_string(line) + ": " + (reader.error.empty() ? "not an INI line" : reader.error);
     return false;

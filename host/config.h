@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -29,9 +30,12 @@ struct StationConfig {
   std::string pg;           // host directory the module runs in
   std::string module;       // the brimlo program
   std::string drives;       // DOS_DRIVES, entries with absolute directories
-  std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the module's children
+  // PATH of the module's children: the package's own helpers (FV) first.
+  std::string path = "/usr/libexec/brimlo:/usr/local/bin:/usr/bin:/bin";
   std::string comspec;      // the command processor for DOS; empty: /bin/sh
-  LineEnd eol = LineEnd::Cr;
+  // Unset: CR for a user the node named (--call, the first line), whose
+  // packet terminal wants CR; CR LF for one asked to log in, on TCP.
+  std::optional<LineEnd> eol;
   Telnet telnet = Telnet::Auto;
   Charset charset = Charset::Cp437;
   double idle_minutes = 15;
@@ -43,7 +47,7 @@ struct StationConfig {
   double yapp_timeout = 300;  // seconds
   double yapp_retry = 5;      // seconds between two SI
   int yapp_tries = 12;        // SI sent at most this often
-  uint64_t max_upload = 0;    // bytes; 0: no limit
+  uint64_t max_upload = 10000000;  // bytes; 0: no limit
   bool resume = false;
   bool first_line_call = false;
   int login_tries = 3;
@@ -55,6 +59,23 @@ struct StationConfig {
 // Reads the file; false with a message naming the line or key at fault.
 // Relative directories are taken from the file's directory.
 bool read_config(const std::string& path, StationConfig& config, std::string& error);
+
+// One name = value entry of an INI text as the reader takes it, with the
+// line (counted from 1) that holds it; a value continued on an indented
+// line is one more entry of the same name on that line.
+struct IniEntry {
+  int line = 0;
+  std::string section, name, value;  // as inih gives them, not trimmed
+};
+
+// Every entry of an INI text, by the very rules and line splitting
+// read_config uses; `line_starts`, when given, gets the offset of each line
+// inih reads.  Gives 0, or the first line that is no INI line.
+int ini_entries(std::string_view text, std::vector<IniEntry>& entries, std::vector<size_t>* line_starts = nullptr);
+
+// Whose profile a section's name is, as the reader takes it: "user g4abc-7"
+// -> "G4ABC", "user *" -> "*"; empty for a section that is no user's.
+std::string user_of_section(std::string_view section);
 
 // The callsign without its SSID, upper-cased: "g4abc-7" -> "G4ABC".
 std::string base_call(const std::string& call);

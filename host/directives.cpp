@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "host/pager.h"
 #include "host/yapp.h"
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/host_file.h"
 #include "platform/system_log.h"
@@ -29,11 +31,17 @@ constexpr std::array<DirectiveWord, 6> kDirectiveWords = {{
     {"SYS", DirectiveKind::Operator, false},
 }};
 
+// Long text leaves in pieces of about this size.
+constexpr size_t kTextBlock = 64 * 1024;
+
 bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDirectory) != 0; }
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-int wait_ms(const UserLink& user) { return static_cast<int>(user.config.idle_minutes * 60000); }
+// A pause waits as the prompt does: idle 0 sets no limit.
+int wait_ms(const UserLink& user) {
+  return user.config.idle_minutes > 0 ? static_cast<int>(user.config.idle_minutes * 60000) : -1;
+}
 
 bool say(UserLink& user, const std::string& line) { return user.link.send_text("\r\n" + line + "\r\n"); }
 
@@ -70,64 +78,117 @@ bool resolve(const UserLink& user, const Directive& directive, AreaFile& file, s
   return area_file(user.paths, directive.argument, file, reason);
 }
 
+// A search path's directory as DOS names it: without its last backslash,
+// unless that is the root's.
+std::string folder_of(const std::string& dos_path) {
+  return dos_path.size() > 3 && dos_path.back() == '\\' ? dos_path.substr(0, dos_path.size() - 1) : dos_path;
+}
+
 bool list_directory(const Directive& directive, UserLink& user) {
+  // A pattern in the last component searches the directory before it, which
+  // has to be a place of the user's; the search itself applies the pattern.
+  const std::string& argument = directive.argument;
+  const size_t cut = argument.find_last_of("\\:");
+  const std::string last = cut == std::string::npos ? argument : argument.substr(cut + 1);
+  const bool pattern_given = has_wildcard(last);
   AreaFile file;
   std::string reason;
-  if (!resolve(user, directive, file, reason)) return say(user, "Not listed: " + reason);
-  std::string pattern = file.dos_path, heading = directive.argument, directory;
+  if (argument.empty()) return say(user, "Not listed: no file named");
+  if (!area_file(user.paths, pattern_given ? argument.substr(0, cut + 1) : argument, file, reason))
+    return say(user, "Not listed: " + reason);
+  std::string pattern = file.dos_path, heading = argument, directory;
   uint8_t attributes = 0;
-  if (pattern.back() == '\\') {
+  if (pattern_given) {
+    if (pattern.back() != '\\') pattern += '\\';
+    directory = folder_of(pattern);
+    pattern += last;
+  } else if (pattern.back() == '\\') {
+    directory = folder_of(pattern);
     pattern += "*.*";
     heading += "*.*";
-    directory = pattern.size() > 6 ? file.dos_path.substr(0, file.dos_path.size() - 1) : file.dos_path;
   } else if (dos::get_attributes(pattern.c_str(), &attributes) && is_directory_attr(attributes)) {
+    directory = pattern;
     pattern += "\\*.*";
     heading += "\\*.*";
-    directory = file.dos_path;
   }
-  bool whole = !directory.empty() && dos::get_attributes(directory.c_str(), &attributes) &&
-               is_directory_attr(attributes);
-  return send_paged(user.link, directory_listing(pattern, heading, whole), user.page, wait_ms(user)) !=
-         Paged::LinkEnded;
+  // Only a search of everything in a directory that is there lists an empty
+  // directory as such; any other search that finds nothing finds no file.
+  const bool whole = !directory.empty() && pattern.ends_with("\\*.*") &&
+                     dos::get_attributes(directory.c_str(), &attributes) && is_directory_attr(attributes);
+  Pager pager(user.link, user.page, wait_ms(user));
+  directory_listing(pattern, heading, whole, pager);
+  return pager.result() != Paged::LinkEnded;
 }
 
-// A text file as DOS types it: CR bytes dropped, a Ctrl-Z ends it.
+// A text file as DOS types it: CR bytes dropped, a Ctrl-Z ends it.  It goes
+// out block by block, whatever its size.
 bool type_file(const Directive& directive, UserLink& user) {
   AreaFile file;
-  std::string reason, content;
+  std::string reason;
   if (!resolve(user, directive, file, reason)) return say(user, "Not shown: " + reason);
   host_file::Status status = host_file::status_of(file.host_path);
-  if (!status.regular || !host_file::read_whole(file.host_path, content))
+  host_file::File source;
+  if (!status.regular || !source.open_read(file.host_path))
     return say(user, "Not shown: " + file.dos_name + ": file not found");
-  std::string text;
-  text.reserve(content.size());
-  for (char c : content) {
-    if (c == 0x1A) break;
-    if (c != '\r') text += c;
+  Pager pager(user.link, user.page, wait_ms(user));
+  std::vector<char> block(kTextBlock);
+  std::string text = "\r\n";
+  text.reserve(kTextBlock + 2);
+  char last = '\n';
+  for (bool at_end = false; !at_end;) {
+    const long got = source.read(block.data(), block.size());
+    at_end = got <= 0;
+    for (long i = 0; i < got && !at_end; ++i) {
+      if (block[i] == 0x1A) at_end = true;
+      else if (block[i] != '\r') text += block[i];
+    }
+    if (!text.empty()) last = text.back();
+    if (at_end && last != '\n') text += '\n';
+    if (!pager.send(text)) break;
+    text.clear();
   }
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  return send_paged(user.link, "\r\n" + text, user.page, wait_ms(user)) != Paged::LinkEnded;
+  return pager.result() != Paged::LinkEnded;
 }
 
+// Every transfer's outcome, failed or refused ones too, with the file on
+// this system it concerned.
 void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
-  system_log::log_line(user.call + " " + way + " " + (r.name.empty() ? "?" : r.name) + " " +
-                       std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + r.reason));
+  std::string line = user.call + " " + way + " " + (r.name.empty() ? "?" : system_log::escaped(r.name)) + " " +
+                     std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason));
+  if (!r.detail.empty()) line += " (" + system_log::escaped(r.detail) + ")";
+  if (!r.host_path.empty()) line += "; file " + system_log::escaped(r.host_path);
+  (r.ok ? system_log::log_line : system_log::log_warning)(line);
+}
+
+void log_refusal(const UserLink& user, const char* way, const Directive& directive, const std::string& reason,
+                 const std::string& host_path = {}) {
+  system_log::log_warning(user.call + " " + way + " " + system_log::escaped(directive.argument) + " not started: " +
+                          system_log::escaped(reason) +
+                          (host_path.empty() ? "" : "; file " + system_log::escaped(host_path)));
 }
 
 bool send_file(const Directive& directive, UserLink& user) {
   AreaFile file;
   std::string reason;
-  if (!resolve(user, directive, file, reason)) return say(user, "Not sent: " + reason);
-  if (has_wildcard(file.dos_name)) return say(user, "Not sent: name one file, not a pattern");
+  auto refuse = [&](const std::string& why, const std::string& host_path = {}) {
+    log_refusal(user, "download", directive, why, host_path);
+    return say(user, "Not sent: " + why);
+  };
+  if (!resolve(user, directive, file, reason)) return refuse(reason);
+  if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
   host_file::Status status = host_file::status_of(file.host_path);
   host_file::File source;
   if (!status.regular || !source.open_read(file.host_path))
-    return say(user, "Not sent: " + file.dos_name + ": file not found");
+    return refuse(file.dos_name + ": file not found", file.host_path);
   YappSource what{&source, file.dos_name, status.size, dos::dos_date_word(status.mtime),
                   dos::dos_time_word(status.mtime)};
   YappResult result = yapp_send(user.link, what, yapp_options(user.config));
+  result.host_path = file.host_path;
   log_transfer(user, "download", result);
   if (user.link.closed()) return false;
+  if (result.typed)
+    return say(user, "Not sent: " + file.dos_name + " goes by YAPP.  Give YGET again, then at once start the " +
+                         "YAPP download (receive) in your terminal program, and type nothing until it is over.");
   return say(user, result.ok ? "Sent " + file.dos_name + ", " + std::to_string(result.bytes) + " bytes"
                              : "Transfer of " + file.dos_name + " failed: " + result.reason);
 }
@@ -135,7 +196,11 @@ bool send_file(const Directive& directive, UserLink& user) {
 bool receive_file(const Directive& directive, UserLink& user) {
   AreaFile file;
   std::string reason;
-  if (!resolve(user, directive, file, reason)) return say(user, "Not received: " + reason);
+  auto refuse = [&](const std::string& why, const std::string& host_path = {}) {
+    log_refusal(user, "upload", directive, why, host_path);
+    return say(user, "Not received: " + why);
+  };
+  if (!resolve(user, directive, file, reason)) return refuse(reason);
   // The directive names the file, or a directory to receive into under the
   // name the sender gives.
   std::string directory = directive.argument;
@@ -146,10 +211,13 @@ bool receive_file(const Directive& directive, UserLink& user) {
   if (into_directory) {
     if (directory.back() != '\\') directory += '\\';
   } else {
-    if (has_wildcard(file.dos_name)) return say(user, "Not received: name one file, not a pattern");
+    if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
+    // The user's own name for the file meets the rules a header's name
+    // is made to meet; a name DOS could not keep is refused, not changed.
+    if (!is_plain_dos_name(file.dos_name)) return refuse(file.dos_name + ": not a DOS file name", file.host_path);
     size_t slash = directory.find_last_of('\\');
     directory = directory.substr(0, slash + 1);
-    target.fixed_name = file.dos_name;
+    target.fixed_name = ascii::upper_case(file.dos_name);
   }
   target.place = [&user, directory](const std::string& name, std::string& host_path, std::string& why) {
     AreaFile placed;
@@ -159,6 +227,9 @@ bool receive_file(const Directive& directive, UserLink& user) {
     host_path = placed.host_path;
     return true;
   };
+  // His part files are his whatever SSID he comes back with.
+  target.owner = base_call(user.call);
+  target.lock_file = user.config.pg + "/" + kUploadLockName;
   YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
   log_transfer(user, "upload", result);
   if (user.link.closed()) return false;
@@ -192,8 +263,8 @@ SplitReply split_directive(std::string_view reply) {
   return split;
 }
 
-std::string directory_listing(const std::string& real_pattern, const std::string& shown_pattern,
-                              bool whole_directory) {
+bool directory_listing(const std::string& real_pattern, const std::string& shown_pattern, bool whole_directory,
+                       Pager& out) {
   std::string text = "\r\n Directory of " + shown_pattern + "\r\n\r\n";
   dos::DirSearch search;
   unsigned files = 0, dirs = 0;
@@ -208,17 +279,20 @@ std::string directory_listing(const std::string& real_pattern, const std::string
         ++files;
         bytes += entry->size;
       }
+      if (text.size() >= kTextBlock) {
+        if (!out.send(text)) return false;
+        text.clear();
+      }
     }
   }
   // An empty directory lists as empty; a pattern that matches nothing, or a
   // directory that is not there, is not found.
-  if (files + dirs == 0 && !whole_directory) return text + "File not found\r\n";
+  if (files + dirs == 0 && !whole_directory) return out.send(text + "File not found\r\n");
   char footer[96];
   std::snprintf(footer, sizeof footer, "%9u file(s) %14llu bytes\r\n%9u dir(s)\r\n", files,
                 static_cast<unsigned long long>(bytes), dirs);
-  return text + footer;
+  return out.send(text + footer);
 }
-
 
 std::string station_info(const UserLink& user) {
   const int bits = user.profile.privileges;

@@ -10,6 +10,7 @@
 #include "host/area_paths.h"
 #include "host/config.h"
 #include "host/link.h"
+#include "host/pager.h"
 
 namespace host {
 
@@ -40,16 +41,21 @@ struct UserLink {
   int page = 0;      // lines per page for long text; 0: no pauses
 };
 
+// The lock file in the PG directory under which one upload of a name runs
+// at a time, from all sessions.
+constexpr const char* kUploadLockName = "UPLOAD.LCK";
+
 // False when the link ended meanwhile.
 bool carry_out(const Directive& directive, UserLink& user);
 
 // The station information of I, at the BBS prompt as in the file area.
 std::string station_info(const UserLink& user);
 
-// The plain listing that W shows, built from a directory search over a real
-// DOS pattern; `shown` is the virtual pattern in its heading; an empty
-// `whole_directory` listing shows its zero counts instead of "File not
-// found".  Code page 437 bytes, CR LF line ends.
-std::string directory_listing(const std::string& real_pattern, const std::string& shown, bool whole_directory);
+// The plain listing that W shows, sent as it is found by a directory search
+// over a real DOS pattern; `shown` is the virtual pattern in its heading; an
+// empty `whole_directory` listing shows its zero counts instead of "File
+// not found".  Code page 437 bytes, CR LF line ends.  False when the pager
+// stopped it.
+bool directory_listing(const std::string& real_pattern, const std::string& shown, bool whole_directory, Pager& out);
 
 }  // namespace host

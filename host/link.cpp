@@ -20,7 +20,9 @@ class StandardPort : public LinkPort {
     long n = link_io::read_link(buffer, size, timeout_ms);
     return n == link_io::kTimedOut ? kPortTimedOut : n == link_io::kLinkError ? kPortError : n;
   }
-  bool write(const void* bytes, size_t size) override { return link_io::write_link(bytes, size); }
+  bool write(const void* bytes, size_t size, int timeout_ms) override {
+    return link_io::write_link(bytes, size, timeout_ms);
+  }
 };
 
 }  // namespace
@@ -37,10 +39,23 @@ void Link::hide_typing(bool hide) {
   echo_offered_ = hide;
   ++echo_answers_due_;
   const unsigned char offer[3] = {kIac, hide ? kWill : kWont, kEcho};
-  port_.write(offer, sizeof offer);
+  write_out(offer, sizeof offer, settings_.text_write_ms);
+}
+
+void Link::probe_telnet() {
+  if (!settings_.telnet || probe_answer_due_ || client_telnet_) return;
+  probe_answer_due_ = true;
+  const unsigned char ask[3] = {kIac, kDo, kSuppressGoAhead};
+  write_out(ask, sizeof ask, settings_.text_write_ms);
 }
 
 void Link::negotiate(unsigned char command, unsigned char option) {
+  client_telnet_ = true;
+  // The answer to our own probe needs none.
+  if (option == kSuppressGoAhead && (command == kWill || command == kWont) && probe_answer_due_) {
+    probe_answer_due_ = false;
+    return;
+  }
   // The client's answer to our own echo offer needs no answer.
   if (option == kEcho && (command == kDo || command == kDont) && echo_answers_due_ > 0) {
     --echo_answers_due_;
@@ -58,7 +73,7 @@ void Link::negotiate(unsigned char command, unsigned char option) {
   else
     return;
   const unsigned char answer[3] = {kIac, reply, option};
-  port_.write(answer, sizeof answer);
+  write_out(answer, sizeof answer, settings_.text_write_ms);
 }
 
 void Link::decode(const unsigned char* raw, size_t size) {
@@ -143,6 +158,11 @@ Link::Read Link::read_line(std::string& line, int timeout_ms) {
       if (b == '\r' || b == '\n') {
         line_end_started(b);
         si_started_ = false;
+        if (drop_line_) {
+          drop_line_ = overlong_ = false;
+          partial_line_.clear();
+          continue;
+        }
         const bool refused = overlong_;
         line = refused ? std::string() : partial_line_;
         partial_line_.clear();
@@ -200,6 +220,16 @@ int Link::read_byte(int timeout_ms) {
   }
 }
 
+void Link::drop_typed_line(int first) {
+  if (first == '\r' || first == '\n') {
+    line_end_started(static_cast<unsigned char>(first));
+    return;
+  }
+  partial_line_.clear();
+  overlong_ = false;
+  drop_line_ = true;
+}
+
 int Link::read_key(int timeout_ms) {
   int key = read_byte(timeout_ms);
   if (key < 0) return key;
@@ -224,16 +254,25 @@ bool Link::byte_ready() {
   return fill(0, timed_out) && taken_ < input_.size();
 }
 
-bool Link::send_raw(std::string_view bytes) {
+bool Link::write_out(const void* bytes, size_t size, int timeout_ms) {
+  if (lost_) return false;
+  if (port_.write(bytes, size, timeout_ms)) return true;
+  // Whatever comes after a lost write would only wait out the time again,
+  // or reach a peer that missed what came before.
+  lost_ = closed_ = true;
+  return false;
+}
+
+bool Link::send_raw(std::string_view bytes, int timeout_ms) {
   if (!settings_.telnet || bytes.find('\xFF') == std::string_view::npos)
-    return port_.write(bytes.data(), bytes.size());
+    return write_out(bytes.data(), bytes.size(), timeout_ms);
   std::string escaped;
   escaped.reserve(bytes.size() + 16);
   for (char c : bytes) {
     escaped += c;
     if (c == '\xFF') escaped += c;
   }
-  return port_.write(escaped.data(), escaped.size());
+  return write_out(escaped.data(), escaped.size(), timeout_ms);
 }
 
 bool Link::send_text(std::string_view text) {
@@ -251,9 +290,9 @@ bool Link::send_text(std::string_view text) {
     }
   }
   if (settings_.charset == Charset::Utf8) out = cp437_text::upper_half_to_utf8(out);
-  return send_raw(out);
+  return send_raw(out, settings_.text_write_ms);
 }
 
-bool Link::send_frame(std::string_view frame) { return send_raw(frame); }
+bool Link::send_frame(std::string_view frame) { return send_raw(frame, settings_.frame_write_ms); }
 
 }  // namespace host

@@ -26,13 +26,20 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
   ModuleRun run;
   dos::FileLock lock;
   const std::string lock_path = config.pg + "/" + kSettingsLockName;
+  // The user is told what went wrong; the log adds where (no host path
+  // for the link).
   if (!lock.acquire_host_path(lock_path.c_str(), dos::LockSlot::Writer, kLockWaitMs)) {
-    run.error = "the file area is busy";
+    run.error = lock.busy() ? "the file area is busy" : "the lock file cannot be opened: " + lock.failure();
+    system_log::log_warning(lock.busy() ? "still held by another run after " + std::to_string(kLockWaitMs / 1000) +
+                                              " s: " + lock_path
+                                        : "cannot open or lock " + lock_path + ": " + lock.failure());
     return run;
   }
-  if (!host_file::replace_whole(config.pg + "/USRINFO.DAT", usrinfo_text(profile), config.file_mode,
-                                 /*durable=*/false)) {
-    run.error = "the user settings cannot be written";
+  const std::string settings_path = config.pg + "/USRINFO.DAT";
+  if (!host_file::replace_whole(settings_path, usrinfo_text(profile), config.file_mode, /*durable=*/false)) {
+    const std::string why = host_file::last_error();
+    run.error = "the user settings cannot be written: " + why;
+    system_log::log_warning("cannot write " + settings_path + ": " + why);
     return run;
   }
   child_process::ChildSpec spec;
@@ -45,6 +52,7 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
   child_process::ChildResult child = child_process::run_captured(spec);
   run.started = child.started;
   run.error = child.error;
+  if (!child.started) system_log::log_warning("cannot start the module " + config.module + ": " + child.error);
   run.output = std::move(child.output);
   run.status = child.status;
   // The module's warnings name set-up mistakes: the operator's business.
@@ -52,7 +60,7 @@ ModuleRun run_module(const StationConfig& config, const UserProfile& profile, co
   while (start < child.errors.size()) {
     size_t end = child.errors.find('\n', start);
     if (end == std::string::npos) end = child.errors.size();
-    if (end > start) system_log::log_warning("module: " + child.errors.substr(start, end - start));
+    if (end > start) system_log::log_warning("module: " + system_log::escaped(child.errors.substr(start, end - start)));
     start = end + 1;
   }
   run.stopped = child.stopped;

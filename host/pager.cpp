@@ -2,24 +2,40 @@
 
 namespace host {
 
-Paged send_paged(Link& link, std::string_view text, int page_lines, int wait_ms) {
-  if (page_lines <= 0) return link.send_text(text) ? Paged::Shown : Paged::LinkEnded;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = start;
-    for (int lines = 0; lines < page_lines && end < text.size(); ++lines) {
-      size_t lf = text.find('\n', end);
-      end = lf == std::string_view::npos ? text.size() : lf + 1;
+// The pause comes before the first byte of the line after a full page, so
+// a text that ends with a page ends without one.
+bool Pager::pause() {
+  lines_ = 0;
+  if (!link_.send_text("-- more: any key, A aborts --\r\n")) return result_ = Paged::LinkEnded, false;
+  const int key = link_.read_key(wait_ms_);
+  if (key < 0) return result_ = Paged::LinkEnded, false;
+  if (key == 'A' || key == 'a') return result_ = Paged::Aborted, false;
+  return true;
+}
+
+bool Pager::send(std::string_view piece) {
+  if (result_ != Paged::Shown) return false;
+  if (page_lines_ <= 0) return link_.send_text(piece) || (result_ = Paged::LinkEnded, false);
+  size_t start = 0, at = 0;
+  while (at < piece.size()) {
+    if (lines_ >= page_lines_) {
+      if (at > start && !link_.send_text(piece.substr(start, at - start))) return result_ = Paged::LinkEnded, false;
+      start = at;
+      if (!pause()) return false;
     }
-    if (!link.send_text(text.substr(start, end - start))) return Paged::LinkEnded;
-    start = end;
-    if (start >= text.size()) break;
-    if (!link.send_text("-- more: any key, A aborts --\r\n")) return Paged::LinkEnded;
-    int key = link.read_key(wait_ms);
-    if (key < 0) return Paged::LinkEnded;
-    if (key == 'A' || key == 'a') return Paged::Aborted;
+    const size_t lf = piece.find('\n', at);
+    if (lf == std::string_view::npos) break;
+    at = lf + 1;
+    ++lines_;
   }
-  return Paged::Shown;
+  if (start < piece.size() && !link_.send_text(piece.substr(start))) return result_ = Paged::LinkEnded, false;
+  return true;
+}
+
+Paged send_paged(Link& link, std::string_view text, int page_lines, int wait_ms) {
+  Pager pager(link, page_lines, wait_ms);
+  pager.send(text);
+  return pager.result();
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "host/area_paths.h"
 #include "host/command_line.h"
 #include "host/directives.h"
+#include "host/login_failures.h"
 #include "host/module_run.h"
 #include "host/password.h"
 #include "platform/dos_files.h"
@@ -35,18 +36,12 @@ std::string upper_word(const std::string& line, size_t& after) {
   return word;
 }
 
-// What the log may show of a line the user typed.
-std::string loggable(const std::string& line) {
-  std::string out;
-  for (char c : line) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-  return out;
-}
-
 enum class Place { FileArea, Bbs, Ended };
 
 class Session {
  public:
-  Session(const StationConfig& config, Link& link) : config_(config), link_(link) {}
+  Session(const StationConfig& config, Link& link, std::string peer)
+      : config_(config), link_(link), from_peer_(peer.empty() ? std::string() : " from " + peer) {}
 
   int run(const LinkStart& start);
 
@@ -73,6 +68,7 @@ class Session {
   int page_ = 0;
   bool first_run_ = true;
   std::string end_reason_ = "link closed";
+  const std::string from_peer_;  // " from ADDRESS" for the log, where the link gives one
 };
 
 bool Session::read_line(std::string& line, bool& too_long) {
@@ -98,7 +94,8 @@ bool Session::read_line(std::string& line, bool& too_long) {
 
 bool Session::identify(const LinkStart& start) {
   std::string call = start.call;
-  if (call.empty() && config_.first_line_call) {
+  const bool typed = call.empty() && config_.first_line_call;
+  if (typed) {
     bool too_long = false;
     if (!read_line(call, too_long)) return false;
     call = too_long ? std::string() : trim(call);
@@ -107,14 +104,17 @@ bool Session::identify(const LinkStart& start) {
   for (char& c : call) c = ascii::upper(c);
   if (!callsign_valid(call)) {
     send("\r\nNo valid callsign: the link ends.\r\n");
-    system_log::log_warning("refused \"" + loggable(call.substr(0, 20)) + "\": not a callsign");
+    // What a caller typed is logged only once it is a callsign; what the
+    // node gave shows the operator a mistake in its set-up.
+    const std::string what = typed ? std::string("a first line") : "\"" + system_log::escaped(call.substr(0, 20)) + "\"";
+    system_log::log_warning("refused " + what + from_peer_ + ": not a callsign");
     end_reason_ = "no callsign";
     return false;
   }
   profile_ = profile_for(config_, call);
   if (!profile_) {
     send("\r\n" + base_call(call) + " is not registered at " + config_.name + ".  73\r\n");
-    system_log::log_warning("refused " + call + ": not registered");
+    system_log::log_warning("refused " + call + from_peer_ + ": not registered");
     end_reason_ = "not registered";
     return false;
   }
@@ -125,29 +125,49 @@ bool Session::identify(const LinkStart& start) {
 // Over links where nothing vouches for the callsign, the password does:
 // every profile, the default one too, needs a hash to be used this way.
 bool Session::ask_login() {
+  link_.probe_telnet();
   for (int attempt = 1; attempt <= config_.login_tries; ++attempt) {
     std::string call, password;
-    bool too_long = false;
-    if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, too_long)) return false;
-    call = trim(call);
+    bool call_too_long = false, password_too_long = false;
+    if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, call_too_long)) return false;
+    call = call_too_long ? std::string() : trim(call);
     for (char& c : call) c = ascii::upper(c);
+    if (!link_.client_speaks_telnet()) send("(This link does not hide the password: it shows as you type it.)\r\n");
     link_.hide_typing(true);
-    if (!send("Password: ") || !read_line(password, too_long)) return false;
+    if (!send("Password: ") || !read_line(password, password_too_long)) return false;
     link_.hide_typing(false);
     send("\r\n");
-    const UserProfile* profile = callsign_valid(call) ? profile_for(config_, call) : nullptr;
-    if (profile && !too_long && password_matches(password, profile->password_hash)) {
+    // A password typed at the Callsign prompt must not reach the log: what
+    // was typed there is logged only when it is a callsign.
+    const bool valid = callsign_valid(call);
+    const std::string as = valid ? " as " + call : " with no valid callsign";
+    const int64_t refused = valid ? login_refused_seconds(config_.pg, call) : 0;
+    if (refused > 0) {
+      const int64_t left = (refused + 59) / 60;
+      const std::string minutes = std::to_string(left) + (left == 1 ? " minute" : " minutes");
+      system_log::log_warning("login " + std::to_string(attempt) + as + from_peer_ + " refused: " +
+                              std::to_string(kLoginFailuresAllowed) + " failed logins within " +
+                              std::to_string(kLoginFailureWindowSeconds / 60) + " minutes");
+      link_io::sleep_ms(static_cast<int>(config_.login_delay * 1000));
+      if (!send("Too many failed logins as " + base_call(call) + " just now: try again in " + minutes + ".\r\n"))
+        return false;
+      continue;
+    }
+    const UserProfile* profile = valid && !password_too_long ? profile_for(config_, call) : nullptr;
+    if (login_accepted(profile, password)) {
+      note_login(config_.pg, call, true);
       profile_ = profile;
       call_ = call;
       return true;
     }
-    system_log::log_warning("failed login " + std::to_string(attempt) + " as \"" + loggable(call.substr(0, 20)) +
-                            "\"");
+    if (valid) note_login(config_.pg, call, false);
+    system_log::log_warning("failed login " + std::to_string(attempt) + as + from_peer_);
     link_io::sleep_ms(static_cast<int>(config_.login_delay * 1000));
     if (!send("Login incorrect.\r\n")) return false;
   }
   send("Too many failed logins: the link ends.\r\n");
-  system_log::log_warning("login failed " + std::to_string(config_.login_tries) + " times: link ended");
+  system_log::log_warning("login failed " + std::to_string(config_.login_tries) + " times" + from_peer_ +
+                          ": link ended");
   end_reason_ = "login failed";
   return false;
 }
@@ -222,13 +242,15 @@ Place Session::file_area() {
   bool too_long = false;
   if (!read_line(line, too_long)) return Place::Ended;
   if (too_long) {
+    system_log::log_warning(call_ + ": a line too long, not run");
     send("\r\nLine too long: not sent.\r\n");
     return prompt_again();
   }
-  system_log::log_line(call_ + ": " + loggable(line));
+  system_log::log_line(call_ + ": " + system_log::escaped(line));
   if (page_command(line)) return prompt_again();
   CheckedLine checked = check_command_line(line, line.size(), false, state_, "1");
   if (!checked.accepted) {
+    system_log::log_warning(call_ + ": not run: " + checked.refusal);
     send("\r\nNot sent: " + checked.refusal + "\r\n");
     return prompt_again();
   }
@@ -241,7 +263,7 @@ Place Session::bbs_prompt() {
   std::string line;
   bool too_long = false;
   if (!read_line(line, too_long)) return Place::Ended;
-  if (!too_long) system_log::log_line(call_ + ": " + loggable(line));
+  if (!too_long) system_log::log_line(call_ + ": " + system_log::escaped(line));
   size_t after = 0;
   const std::string word = too_long ? std::string("?") : upper_word(line, after);
   if (word == "F") {
@@ -275,13 +297,13 @@ int Session::run(const LinkStart& start) {
   dos::init_platform();
 
   if (!identify(start)) {
-    system_log::log_line("disconnect before login: " + end_reason_);
+    system_log::log_line("disconnect before login" + from_peer_ + ": " + end_reason_);
     return 0;
   }
   state_ = base_call(call_);
   paths_ = make_area_paths(*profile_);
   page_ = config_.page;
-  system_log::log_line("connect " + call_ + (profile_->call == "*" ? " (default profile)" : ""));
+  system_log::log_line("connect " + call_ + from_peer_ + (profile_->call == "*" ? " (default profile)" : ""));
 
   Place place = Place::FileArea;
   while (place != Place::Ended) {
@@ -296,14 +318,16 @@ int Session::run(const LinkStart& start) {
 
 int run_session(const StationConfig& config, const LinkStart& start, LinkPort& port) {
   LinkSettings settings;
-  settings.eol = config.eol;
   settings.charset = config.charset;
+  settings.text_write_ms = config.idle_minutes > 0 ? static_cast<int>(config.idle_minutes * 60000) : -1;
+  settings.frame_write_ms = static_cast<int>(config.yapp_timeout * 1000);
   // Where the callsign is asked the link is TCP, and TCP clients are mostly
   // telnet clients; a keyboard at this machine is not one.
   const bool asked = start.call.empty() && !config.first_line_call;
+  settings.eol = config.eol.value_or(asked ? LineEnd::CrLf : LineEnd::Cr);
   settings.telnet = config.telnet == Telnet::On || (config.telnet == Telnet::Auto && asked && !start.terminal);
   Link link(port, settings);
-  return Session(config, link).run(start);
+  return Session(config, link, start.peer).run(start);
 }
 
 }  // namespace host

@@ -13,6 +13,7 @@ namespace host {
 struct LinkStart {
   std::string call;  // --call as the node gives it; empty when not given
   bool terminal = false;  // a person at this machine's keyboard, not a node
+  std::string peer;       // the peer's network address, for the log; empty: none
 };
 
 // Runs the session on the link.  Gives the process's exit status: 0 when

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/area_paths.h"
+#include "platform/ascii.h"
 
 namespace host {
 
@@ -16,8 +17,6 @@ constexpr unsigned char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x
 
 // Parts of a broken upload nearest the break may be damaged.
 constexpr uint64_t kResumeDiscard = 256;
-// While sending, the peer's cancel is looked for this often (in frames).
-constexpr int kCancelCheckFrames = 16;
 
 enum class Kind { SI, RR, RF, RT, AF, AT, CA, HD, DT, EF, ET, NR, RE, CN, Bad, TimedOut, Closed };
 
@@ -54,9 +53,16 @@ class Reader {
 
   // One frame; DT frames carry a checksum byte when `checksums`.
   Frame next(bool checksums, int timeout_ms = -1) {
+    return rest_of(port_.read_byte(timeout_ms < 0 ? timeout_ms_ : timeout_ms), checksums);
+  }
+
+  // The frame whose first byte (or kTimedOut, kClosed) has been read.
+  Frame rest_of(int type, bool checksums) {
     Frame frame;
-    const int wait = timeout_ms < 0 ? timeout_ms_ : timeout_ms;
-    int type = port_.read_byte(wait);
+    // With checksums a client may send an empty data block as its checksum
+    // alone, without STX and length: a NUL, which starts no frame.  One is
+    // passed over; more are no frame.
+    if (checksums && type == 0) type = port_.read_byte(timeout_ms_);
     if (type < 0) return frame.kind = type == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
     int second = port_.read_byte(timeout_ms_);
     if (second < 0) return frame.kind = second == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
@@ -179,11 +185,14 @@ std::string hex4(uint16_t v) {
 
 }  // namespace
 
-std::string part_file_path(const std::string& host_path) {
+std::string part_file_path(const std::string& host_path, const std::string& owner) {
   size_t slash = host_path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "" : host_path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  return dir + "." + name + ".part";
+  // A portable suffix's '/' cannot be part of a name.
+  std::string call;
+  for (char c : owner) call += ascii::is_letter(c) || (c >= '0' && c <= '9') ? ascii::upper(c) : '_';
+  return dir + "." + name + "." + call + ".part";
 }
 
 YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options) {
@@ -192,11 +201,20 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
   Reader reader(port, options);
 
   // S: the user starts his client's download by hand, often some seconds
-  // after the command: SI goes out again until he does.
+  // after the command: SI goes out again until he does.  What his client
+  // answers begins with ACK, NAK or CAN; anything else was typed by a
+  // person whose terminal takes no transfer, and who is told at once.
   Frame f;
   for (int tries = 1;; ++tries) {
     if (!port.send_frame(two(ENQ, 1))) return result.reason = "link lost", result;
-    f = reader.next(false, options.si_retry_ms);
+    const int first = port.read_byte(options.si_retry_ms);
+    if (first >= 0 && first != ACK && first != NAK && first != CAN) {
+      port.drop_typed_line(first);
+      result.typed = true;
+      result.reason = "a line was typed instead of starting the transfer";
+      return result;
+    }
+    f = reader.rest_of(first, false);
     if (f.kind != Kind::TimedOut || tries >= options.si_tries) break;
   }
   bool checksums = false;
@@ -226,12 +244,12 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
   }
 
   // SD: data frames straight from a large read buffer; nothing is awaited,
-  // but a cancel from the peer is looked for now and then.
+  // but a cancel from the peer is looked for after every frame, so that
+  // only the frames already on their way follow the CA.
   if (offset > 0 && !source.file->seek(offset)) return unexpected(port, reader, Frame{}, result);
   std::vector<char> buffer(64 * 1024);
   std::string frame;
   frame.reserve(options.block + 3);
-  int frames = 0;
   uint64_t left = source.size - offset;
   while (left > 0) {
     long got = source.file->read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), left)));
@@ -254,7 +272,7 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
       if (!port.send_frame(frame)) return result.reason = "link lost", result;
       at += static_cast<long>(n);
       result.bytes += n;
-      if (++frames % kCancelCheckFrames == 0 && port.byte_ready()) {
+      if (port.byte_ready()) {
         Frame in = reader.next(false);
         if (in.kind == Kind::CN || in.kind == Kind::Closed) return unexpected(port, reader, in, result);
       }
@@ -273,27 +291,47 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
 
 namespace {
 
+// One file being received: its part file, and the station-wide lock on its
+// name from the header to the end.
 class Upload {
  public:
-  Upload(const YappOptions& options) : options_(options) {}
+  Upload(const YappOptions& options, YappResult& result) : options_(options), result_(result) {}
   ~Upload() { abandon(); }
 
   // Opens the part file for a header; false with the reason for an NR.
-  bool open(const std::string& host_path, uint64_t size, uint64_t& kept, std::string& reason) {
+  bool open(const YappTarget& target, const std::string& host_path, uint64_t size, uint64_t& kept,
+            std::string& reason) {
     final_ = host_path;
-    part_ = part_file_path(host_path);
-    host_file::Status target = host_file::status_of(final_);
-    if (target.exists) return reason = "file exists", false;
+    declared_ = size;
     if (options_.max_upload > 0 && size > options_.max_upload) return reason = "file too large", false;
+    // One upload of a name at a time: two would write one part file, and
+    // the first to finish would publish the other's bytes.  The lock goes
+    // by where the file really lands, whatever path led there.
+    const size_t slash = host_path.find_last_of('/');
+    const std::string directory = host_file::resolved(host_path.substr(0, slash + 1));
+    const std::string key = (directory.empty() ? host_path.substr(0, slash) : directory) + "/" +
+                            ascii::upper_case(host_path.substr(slash + 1));
+    switch (lock_.try_take(target.lock_file, key, options_.file_mode)) {
+      case host_file::NameLock::Outcome::Taken:
+        break;
+      case host_file::NameLock::Outcome::Busy:
+        return reason = "file is being uploaded", false;
+      case host_file::NameLock::Outcome::Failed:
+        result_.detail = "lock file " + target.lock_file + ": " + host_file::last_error();
+        return reason = "cannot write", false;
+    }
+    if (host_file::status_of(final_).exists) return reason = "file exists", false;
+    part_ = part_file_path(host_path, target.owner);
     kept = 0;
     host_file::Status part = host_file::status_of(part_);
     if (part.exists && options_.resume && part.regular) {
       kept = part.size > kResumeDiscard ? part.size - kResumeDiscard : 0;
       if (kept > size) kept = 0;
-      if (!file_.open_resume(part_, kept)) return reason = "cannot write", false;
+      if (!file_.open_resume(part_, kept)) return failed("cannot resume " + part_), reason = "cannot write", false;
     } else {
       if (part.exists) host_file::remove_file(part_);
-      if (!file_.create_new(part_, options_.file_mode)) return reason = "cannot write", false;
+      if (!file_.create_new(part_, options_.file_mode))
+        return failed("cannot create " + part_), reason = "cannot write", false;
     }
     stored_ = kept;
     return true;
@@ -303,23 +341,38 @@ class Upload {
     stored_ += size;
     buffer_.append(data, size);
     if (buffer_.size() < 64 * 1024) return true;
-    return flush();
+    if (flush()) return true;
+    failed("cannot write " + part_);
+    return false;
   }
 
   uint64_t stored() const { return stored_; }
+  uint64_t declared() const { return declared_; }
 
   // The whole file has come: the part takes the final name, never over a
-  // file that appeared meanwhile.
+  // file that appeared meanwhile.  A file shorter than its header said is
+  // not whole, whatever the sender thinks.
   bool finish(std::string& reason) {
-    if (!flush() || !file_.sync()) return reason = "cannot write", false;
-    file_.close();
-    if (!host_file::rename_new(part_, final_)) {
-      host_file::remove_file(part_);
-      part_.clear();
-      return reason = "file exists", false;
+    if (stored_ != declared_) {
+      reason = "incomplete, " + std::to_string(stored_) + " of " + std::to_string(declared_) + " bytes";
+      return false;
     }
-    part_.clear();
-    return true;
+    if (!flush() || !file_.sync()) return failed("cannot write " + part_), reason = "cannot write", false;
+    file_.close();
+    switch (host_file::rename_new(part_, final_)) {
+      case host_file::Moved::Done:
+        part_.clear();
+        return true;
+      case host_file::Moved::TargetExists:
+        reason = "file exists";
+        break;
+      case host_file::Moved::Failed:
+        failed("cannot rename " + part_ + " to " + final_);
+        reason = "cannot write";
+        break;
+    }
+    drop();
+    return false;
   }
 
   // A broken transfer: the part stays for resume only when that is on.
@@ -331,6 +384,14 @@ class Upload {
     part_.clear();
   }
 
+  // A part that no resume could mend.
+  void drop() {
+    if (part_.empty()) return;
+    file_.close();
+    host_file::remove_file(part_);
+    part_.clear();
+  }
+
  private:
   bool flush() {
     bool ok = buffer_.empty() || file_.write(buffer_.data(), buffer_.size());
@@ -338,10 +399,14 @@ class Upload {
     return ok;
   }
 
+  void failed(const std::string& what) { result_.detail = what + ": " + host_file::last_error(); }
+
   const YappOptions& options_;
+  YappResult& result_;
+  host_file::NameLock lock_;  // declared first: released after the part is gone
   host_file::File file_;
   std::string final_, part_, buffer_;
-  uint64_t stored_ = 0;
+  uint64_t stored_ = 0, declared_ = 0;
 };
 
 }  // namespace
@@ -376,14 +441,16 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
     std::string name = !target.fixed_name.empty() ? target.fixed_name
                                                   : plain_dos_name(fields.empty() ? std::string() : fields[0]);
     result.name = name;
+    result.host_path.clear();
     if (fields.size() < 2 || !parse_decimal(fields[1], size)) refusal = "bad header";
     else if (name.empty()) refusal = "bad file name";
     else if (files > 0 && !target.fixed_name.empty()) refusal = "one file only";
     std::string host_path;
     if (refusal.empty() && !target.place(name, host_path, refusal) && refusal.empty()) refusal = "cannot write";
-    Upload upload(options);
+    if (refusal.empty()) result.host_path = host_path;
+    Upload upload(options, result);
     uint64_t kept = 0;
-    if (refusal.empty()) upload.open(host_path, size, kept, refusal);
+    if (refusal.empty()) upload.open(target, host_path, size, kept, refusal);
     if (!refusal.empty()) {
       port.send_frame(frame_of(NAK, refusal));
       result.reason = refusal;
@@ -413,9 +480,13 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
             return result;
           }
         }
-        if (options.max_upload > 0 && upload.stored() + n > options.max_upload) {
-          result.reason = "file too large";
-          cancel(port, reader, "file too large", checksums);
+        // More than the header said (which max_upload has bounded): the
+        // sender and the header disagree, and no resume could tell which
+        // is right.
+        if (upload.stored() + n > upload.declared()) {
+          upload.drop();
+          result.reason = "more data than the header declared";
+          cancel(port, reader, "size mismatch", checksums);
           return result;
         }
         if (!upload.write(f.body.data(), n)) {
@@ -429,7 +500,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
       if (f.kind == Kind::EF) {
         if (!upload.finish(refusal)) {
           result.reason = refusal;
-          cancel(port, reader, refusal);
+          cancel(port, reader, refusal.starts_with("incomplete") ? "size mismatch" : refusal);
           return result;
         }
         port.send_frame(two(ACK, 3));

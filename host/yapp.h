@@ -26,6 +26,9 @@ class YappPort {
   virtual bool byte_ready() = 0;
   // One whole frame, in a write of its own.
   virtual bool send_frame(std::string_view frame) = 0;
+  // `first` (a byte just read) began a line typed at the terminal, not a
+  // frame: the rest of that line, whenever it comes, is dropped with it.
+  virtual void drop_typed_line(int first) = 0;
 };
 
 struct YappOptions {
@@ -43,6 +46,9 @@ struct YappResult {
   uint64_t bytes = 0;   // data bytes moved in this transfer
   std::string name;     // the DOS name sent or stored
   std::string reason;   // why it failed, for the user and the log
+  bool typed = false;   // a line was typed where the receiver's client had to answer
+  std::string host_path;  // the file on this system, for the log
+  std::string detail;     // what the system said, with the file it concerned, for the log
 };
 
 struct YappSource {
@@ -65,12 +71,19 @@ using UploadPlacer = std::function<bool(const std::string& dos_name, std::string
 struct YappTarget {
   std::string fixed_name;  // the directive named the file; empty: the header's name
   UploadPlacer place;
+  // The callsign whose broken uploads may be resumed: a part file is his
+  // alone.
+  std::string owner;
+  // The station's lock file for names being received: one upload of a
+  // name at a time, from all sessions together.
+  std::string lock_file;
 };
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options);
 
-// The part file kept beside a broken upload when resume is on: hidden from
-// DOS listings by its leading dot.
-std::string part_file_path(const std::string& host_path);
+// The part file of `owner`'s upload to `host_path`, kept when resume is on:
+// hidden from DOS listings by its leading dot, and named after the owner,
+// so that nobody else's upload resumes it.
+std::string part_file_path(const std::string& host_path, const std::string& owner);
 
 }  // namespace host

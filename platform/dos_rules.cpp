@@ -1,8 +1,20 @@
 #include "platform/dos_rules.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_files.h"
 
 namespace dos {
+
+namespace {
+
+bool same_prefix(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (ascii::upper(text[i]) != prefix[i]) return false;
+  return true;
+}
+
+}  // namespace
 
 bool unspellable_name(std::string_view name) {
   for (unsigned char c : name) {
@@ -15,6 +27,20 @@ bool unspellable_name(std::string_view name) {
     }
   }
   return false;
+}
+
+bool device_name(std::string_view base) {
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  auto same = [base](std::string_view device) {
+    if (base.size() != device.size()) return false;
+    for (size_t i = 0; i < base.size(); ++i)
+      if (ascii::upper(base[i]) != device[i]) return false;
+    return true;
+  };
+  for (std::string_view device : kDevices)
+    if (same(device)) return true;
+  return base.size() == 4 && (same_prefix(base, "COM") || same_prefix(base, "LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
 }
 
 void fold_path_components(std::string_view path, std::vector<std::string_view>& pieces) {

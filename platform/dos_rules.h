@@ -14,6 +14,11 @@ namespace dos {
 // '?', '"', '<', '>', '|' or a control byte (below 0x20, or 0x7F).
 bool unspellable_name(std::string_view name);
 
+// True for the base of a name (before any dot) that DOS opens as a device
+// in every directory, in any letter case: CON, PRN, AUX, NUL, CLOCK$, COM1
+// to COM9, LPT1 to LPT9.  NUL.TXT is the device NUL too.
+bool device_name(std::string_view base);
+
 // Appends the components of a path (separated by '\' or '/') to `pieces` as
 // DOS applies them: empty ones and "." dropped, ".." taking back the last
 // piece and never climbing above the root.  Calling it first with a current

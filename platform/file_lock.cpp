@@ -11,7 +11,11 @@ namespace dos {
 bool FileLock::acquire(const char* dos_lock_path, LockSlot slot, int timeout_ms) {
   release();
   std::string host;
-  if (!host_path(dos_lock_path, host)) return false;
+  if (!host_path(dos_lock_path, host)) {
+    busy_ = false;
+    failure_ = "no such drive";
+    return false;
+  }
   return acquire_host_path(host.c_str(), slot, timeout_ms);
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace dos {
 
@@ -45,6 +46,12 @@ class FileLock {
   bool acquire_host_path(const char* host_lock_path, LockSlot slot, int timeout_ms);
   void release();
   bool held() const { return handle_ != kNoHandle; }
+  // Why the last acquire failed: busy() when the slot stayed taken by
+  // someone else; otherwise failure() gives the system's words for what
+  // stopped the lock file's opening or locking (a permission, a missing
+  // folder).
+  bool busy() const { return busy_; }
+  const std::string& failure() const { return failure_; }
 
   // The lock file's bytes from kFirstStateByte on, which the slots never
   // cover, for state that the holder keeps there for others to read (a
@@ -60,6 +67,8 @@ class FileLock {
   static constexpr long long kNoHandle = -1;
   long long handle_ = kNoHandle;  // a descriptor on POSIX, a HANDLE on Windows
   int slot_ = 0;
+  bool busy_ = false;
+  std::string failure_;
 };
 
 }  // namespace dos

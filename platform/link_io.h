@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace link_io {
 
@@ -30,18 +31,28 @@ constexpr int kTimedOut = -2;
 constexpr int kLinkError = -1;
 
 // Reads what is there (at most `size` bytes) from standard input, waiting at
-// most timeout_ms (negative: no limit).  Gives the count, 0 at the end of
-// the input or a hang-up, kTimedOut, or kLinkError (also after a stop
-// request).
+// most timeout_ms (negative: no limit; 0: only what is there already).
+// Gives the count, 0 at the end of the input or a hang-up, kTimedOut, or
+// kLinkError (also after a stop request, which ends a wait at once).
 long read_link(unsigned char* buffer, size_t size, int timeout_ms);
 
 // Writes all bytes to standard output in one call where the system allows
-// it, so that a YAPP frame leaves as one piece.  False when the link is gone.
-bool write_link(const void* bytes, size_t size);
+// it, so that a YAPP frame leaves as one piece.  A peer that takes none of
+// them for timeout_ms (negative: no limit) is gone, as is one after a stop
+// request: false, and the write ends at once.  The process never waits in
+// the system's write itself.
+bool write_link(const void* bytes, size_t size, int timeout_ms);
 
-// True when the peer of standard input has hung up, tested without taking
-// any byte from the input (a user's type-ahead stays for later).
+// True when nobody can receive what is written any more: the output side
+// reports a hang-up or an error, and no byte the user sent waits unread
+// (his type-ahead stays his).  The end of the input alone is no hang-up: a
+// peer that half-closed after its last line still gets the reply to it.
 bool link_hung_up();
+
+// Where the peer of standard input is on the network, as "192.0.2.7:4711"
+// or "[2001:db8::7]:4711"; empty where the link gives no such address (a
+// pipe, a pseudo-terminal, a local socket).
+std::string peer_address();
 
 // Monotonic milliseconds, for timeouts.
 int64_t now_ms();

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "utility/shown_paths.h"
 
 namespace sorvik {
 
@@ -230,12 +231,21 @@ bool has_records_below(FILE* input, const char* directory) {
   return found;
 }
 
+void warn_left_out(const char* directory) {
+  console::std_printf("Warning: directory %s not found or not readable, left out.\n", shown_path(directory).c_str());
+}
+
 // A search that found nothing: silent for a directory that is missing or
-// empty, and for one that cannot be read but has nothing in the old label
-// file (a lost+found that only root may enter); a failure for one whose
-// descriptions the rebuild would otherwise drop.
+// empty, and for one below the configured directory that cannot be read but
+// has nothing in the old label file (a lost+found that only root may enter);
+// a configured directory that cannot be read is named as a missing one is;
+// a failure for one whose descriptions the rebuild would otherwise drop.
 MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const char* directory) {
-  if (!search.unreadable() || !has_records_below(run.input, directory)) return MergeStatus::Ok;
+  if (!search.unreadable()) return MergeStatus::Ok;
+  if (!has_records_below(run.input, directory)) {
+    if (run.current_root != nullptr && std::strcmp(directory, run.current_root) == 0) warn_left_out(directory);
+    return MergeStatus::Ok;
+  }
   std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
   return MergeStatus::DirectoryError;
 }
@@ -248,7 +258,7 @@ MergeStatus directory_unreachable(MergeRun& run, const char* directory) {
     std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
     return MergeStatus::DirectoryError;
   }
-  console::std_printf("Warning: directory %s not found or not readable, left out.\n", directory);
+  warn_left_out(directory);
   return MergeStatus::Ok;
 }
 
@@ -357,7 +367,10 @@ MergeStatus walk_root(MergeRun& run, const char* root) {
     for (const dos::DirectoryIdentity& other : run.roots) known = known || other.same_directory(identity);
     if (!known) run.roots.push_back(identity);
   }
-  return walk_directory(run, root, "*.*");
+  run.current_root = root;
+  MergeStatus status = walk_directory(run, root, "*.*");
+  run.current_root = nullptr;
+  return status;
 }
 
 namespace {
@@ -407,7 +420,8 @@ void report_merge_failure(MergeStatus status, const MergeRun& run) {
       console::std_printf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n");
       break;
     case MergeStatus::DirectoryError:
-      console::std_printf("Error while reading directory %s, operation aborted.\n\n", run.unreadable_directory);
+      console::std_printf("Error while reading directory %s, operation aborted.\n\n",
+                          shown_path(run.unreadable_directory).c_str());
       break;
   }
 }

@@ -64,6 +64,10 @@ struct MergeRun {
   // The directory that could not be read, for the message.
   char unreadable_directory[labels::kPathSize + 8] = {};
 
+  // The configured directory being walked: one that cannot be read is named
+  // in a warning, where a folder below it may pass in silence.
+  const char* current_root = nullptr;
+
   // Every configured directory that exists: the walk follows no directory
   // link to a place outside all of them.
   std::vector<dos::DirectoryIdentity> roots;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "labels/in_place.h"
 #include "labels/label_file.h"
@@ -13,12 +14,15 @@
 #include "platform/dos_files.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/run_as.h"
+#include "platform/station_config.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/information_options.h"
 #include "utility/label_commit.h"
 #include "utility/label_merge.h"
 #include "utility/old_path_filter.h"
+#include "utility/shown_paths.h"
 #include "utility/sorvik_config.h"
 
 namespace sorvik {
@@ -176,13 +180,27 @@ bool read_configuration(SorvikConfig& config) {
     case ConfigStatus::Ok:
       return true;
     case ConfigStatus::CannotOpen:
-      console::std_printf("Error: Unable to open SORVIK.INI file.\n\n");
+      console::std_printf("Error: Unable to open %s file.\n\n", shown_path(kConfigFileName).c_str());
       return false;
     case ConfigStatus::BadContent:
-      console::std_printf("Error while reading SORVIK.INI file.\n\n");
+      console::std_printf("Error while reading %s file.\n\n", shown_path(kConfigFileName).c_str());
       return false;
   }
   return false;
+}
+
+// Root's files in the label directory or beside YAPPLBL.TMP would lock the
+// station's own user out of the next LABEL: such a run is refused before it
+// makes any.
+bool run_by_station_owner(const SorvikConfig& config) {
+  for (const char* directory : {config.label_directory, "."}) {
+    std::string owner = dos::owner_to_run_as(directory);
+    if (owner.empty()) continue;
+    console::std_printf("Error: %s belongs to %s: run sorvik as %s, so that the files it makes there stay %s's.\n\n",
+                        shown_path(directory).c_str(), owner.c_str(), owner.c_str(), owner.c_str());
+    return false;
+  }
+  return true;
 }
 
 // /NEW or /ALL, with the help box for the edit field; false for any other
@@ -217,9 +235,9 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
     // cannot be used at all.
     uint8_t attributes = 0;
     if (dos::get_attributes(files.lock, &attributes))
-      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", files.label);
+      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", shown_path(files.label).c_str());
     else
-      console::std_printf("Error: Unable to open %s\n", files.label);
+      console::std_printf("Error: Unable to open %s\n", shown_path(files.label).c_str());
     return false;
   }
   // YAPPLBL.TMP lies in the current directory: when that is known not to be
@@ -230,7 +248,7 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
   bool elsewhere = dos::identify_directory(config.label_directory, label_home) &&
                    dos::identify_directory(".", here) && !label_home.same_directory(here);
   if (elsewhere && !own_new_file.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
-    console::std_printf("Error: %s is in use by another sorvik run.\n\n", kNewFileName);
+    console::std_printf("Error: %s is in use by another sorvik run.\n\n", shown_path(kNewFileName).c_str());
     return false;
   }
   return true;
@@ -243,21 +261,21 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
 // cannot be.
 FILE* open_old_file_and_start_journal(const SharedFiles& files, dos::FileLock& writer, bool& had_label_file) {
   if (!labels::take_writer_slot(writer, files.label, kCommitWaitMs)) {
-    console::std_printf("Error: Unable to open %s\n", files.lock);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return nullptr;
   }
   uint8_t attributes = 0;
   had_label_file = dos::get_attributes(files.label, &attributes);
   FILE* input = open_label_file(files.label);
   if (input == nullptr) {
-    console::std_printf("Error: Unable to open %s\n", files.label);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.label).c_str());
     return nullptr;
   }
   // A journal left by a rebuild that did not finish holds labels that are in
   // the label file already, perhaps older than what it holds now.
   if (!labels::empty_journal(files.journal)) {
     std::fclose(input);
-    console::std_printf("Error: Unable to open %s\n", files.journal);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.journal).c_str());
     return nullptr;
   }
   writer.release();
@@ -307,7 +325,7 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
   if (!labels::take_writer_slot(writer, files.label, kCommitWaitMs)) {
     std::fclose(output);
     dos::delete_file(kNewFileName);
-    console::std_printf("Error: Unable to open %s\n", files.lock);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return Commit::Abandoned;
   }
   if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
@@ -320,12 +338,12 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
 
   Commit result = Commit::Done;
   if (!replace_label_file(config.label_directory, files.label, had_label_file)) {
-    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", files.label);
+    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", shown_path(files.label).c_str());
     result = Commit::NotInPlace;
   } else if (!dos::sync_directory_of(files.label)) {
     // In place, but not known to be on the disk: a power cut could still
     // bring the old file back.
-    console::std_printf("Error: Unable to put %s on the disk\n", files.label);
+    console::std_printf("Error: Unable to put %s on the disk\n", shown_path(files.label).c_str());
     result = Commit::NotInPlace;
   } else {
     labels::empty_journal(files.journal);  // what it held is in the new file
@@ -341,6 +359,7 @@ int run(int argc, char** argv) {
   write_banner();
   SorvikConfig config;
   if (!read_configuration(config)) return kFailed;
+  if (!run_by_station_owner(config)) return kFailed;
   const SharedFiles files = shared_files_of(config);
 
   draw_frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kFrameColour);
@@ -357,7 +376,7 @@ int run(int argc, char** argv) {
   FILE* output = dos::open_file(kNewFileName, "w+b");
   if (output == nullptr) {
     std::fclose(input);
-    console::std_printf("Error: Unable to open %s\n", kNewFileName);
+    console::std_printf("Error: Unable to open %s\n", shown_path(kNewFileName).c_str());
     return kFailed;
   }
   std::setvbuf(output, g_output_buffer, _IOFBF, sizeof g_output_buffer);
@@ -387,16 +406,47 @@ int run(int argc, char** argv) {
   return commit == Commit::Done ? 0 : kFailed;
 }
 
+// "--config=FILE" or "--config FILE" ahead of the option: the drive table
+// and the PG folder come from the station's file, and the run goes on as if
+// started in that folder with those drives.  False, with the reason on the
+// standard error, when the file cannot serve.
+bool take_station_config(std::vector<char*>& args) {
+  if (args.size() < 2) return true;
+  const std::string first = args[1];
+  size_t taken = 1;
+  std::string file;
+  if (first.starts_with("--config=")) {
+    file = first.substr(9);
+  } else if (first == "--config" && args.size() > 2) {
+    file = args[2];
+    taken = 2;
+  } else {
+    return true;
+  }
+  std::string pg, error;
+  if (file.empty() || !station_config::enter_station(file, pg, error)) {
+    std::fprintf(stderr, "sorvik: %s\n", file.empty() ? "--config needs the station's file" : error.c_str());
+    return false;
+  }
+  dos::init_platform();
+  show_host_paths(true);
+  args.erase(args.begin() + 1, args.begin() + 1 + static_cast<long>(taken));
+  return true;
+}
+
 }  // namespace
 
 int run_sorvik(int argc, char** argv) {
   if (answer_information_option(argc, argv, stdout)) return 0;
+  std::vector<char*> args(argv, argv + argc);
+  if (!take_station_config(args)) return kFailed;
   ConsoleSession session;
   if (!session.refusal.empty()) {
     std::fprintf(stderr, "sorvik: %s\n", session.refusal.c_str());
     return kFailed;
   }
-  return run(argc, argv);
+  args.push_back(nullptr);
+  return run(static_cast<int>(args.size() - 1), args.data());
 }
 
 }  // namespace sorvik

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -66,9 +67,14 @@ int open_lock_file(const char* host_path, bool* created) {
 
 bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int timeout_ms) {
   release();
+  busy_ = false;
+  failure_.clear();
   bool created = false;
   int fd = open_lock_file(host_lock_path, &created);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    failure_ = std::strerror(errno);
+    return false;
+  }
   // The case-matching listings must see the new lock file.
   if (created) forget_directory_cache();
 
@@ -79,6 +85,8 @@ bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int 
     bool busy = errno == EACCES || errno == EAGAIN;
     long long left = deadline - now_ms();
     if (!busy || left <= 0) {
+      busy_ = busy;
+      if (!busy) failure_ = std::strerror(errno);
       close(fd);
       return false;
     }

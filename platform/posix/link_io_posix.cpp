@@ -16,8 +16,19 @@ namespace link_io {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
+// A pipe the stop handler writes to, so that every wait of the front sees
+// the signal at once, even one that arrives just before the wait begins.
+int g_wake_read = -1, g_wake_write = -1;
 
-void on_stop(int) { g_stop = 1; }
+void on_stop(int) {
+  g_stop = 1;
+  if (g_wake_write >= 0) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t ignored = write(g_wake_write, &byte, 1);
+    errno = saved;
+  }
+}
 
 void set_handler(int signal_number, void (*handler)(int)) {
   struct sigaction action{};
@@ -27,14 +38,36 @@ void set_handler(int signal_number, void (*handler)(int)) {
   sigaction(signal_number, &action, nullptr);
 }
 
+enum class Wait { Ready, TimedOut, Stopped };
+
+// Waits until `fd` reports one of `events` (or a hang-up or error, which the
+// next read or write then tells), the deadline passes (negative: none; a
+// deadline already past still looks once) or a stop is requested.
+Wait wait_for(int fd, short events, int64_t deadline) {
+  for (;;) {
+    if (g_stop) return Wait::Stopped;
+    int wait = -1;
+    if (deadline >= 0) {
+      const int64_t left = deadline - now_ms();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    pollfd p[2] = {{fd, events, 0}, {g_wake_read, POLLIN, 0}};
+    const int ready = poll(p, 2, wait);
+    if (g_stop) return Wait::Stopped;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return Wait::Ready;  // the call that follows reports what is wrong
+    }
+    if (p[0].revents != 0) return Wait::Ready;
+    if (deadline >= 0 && now_ms() >= deadline) return Wait::TimedOut;
+  }
+}
+
 }  // namespace
 
 void prepare_process(unsigned file_mode, unsigned dir_mode) {
   set_handler(SIGPIPE, SIG_IGN);
   set_handler(SIGCHLD, SIG_DFL);
-  set_handler(SIGHUP, on_stop);
-  set_handler(SIGTERM, on_stop);
-  set_handler(SIGINT, on_stop);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -49,6 +82,14 @@ void prepare_process(unsigned file_mode, unsigned dir_mode) {
       close(null_fd);
     }
   }
+  int wake[2];
+  if (g_wake_read < 0 && pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_wake_read = wake[0];
+    g_wake_write = wake[1];
+  }
+  set_handler(SIGHUP, on_stop);
+  set_handler(SIGTERM, on_stop);
+  set_handler(SIGINT, on_stop);
 }
 
 void silence_standard_error() {
@@ -63,20 +104,14 @@ bool stop_requested() { return g_stop != 0; }
 long read_link(unsigned char* buffer, size_t size, int timeout_ms) {
   const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
   for (;;) {
-    if (g_stop) return kLinkError;
-    int wait = -1;
-    if (deadline >= 0) {
-      int64_t left = deadline - now_ms();
-      if (left <= 0) return kTimedOut;
-      wait = static_cast<int>(left);
+    switch (wait_for(0, POLLIN, deadline)) {
+      case Wait::Stopped:
+        return kLinkError;
+      case Wait::TimedOut:
+        return kTimedOut;
+      case Wait::Ready:
+        break;
     }
-    pollfd p{0, POLLIN, 0};
-    int ready = poll(&p, 1, wait);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return kLinkError;
-    }
-    if (ready == 0) continue;  // the deadline test above ends it
     ssize_t n = read(0, buffer, size);
     if (n > 0) return n;
     if (n == 0) return 0;
@@ -86,30 +121,42 @@ long read_link(unsigned char* buffer, size_t size, int timeout_ms) {
   }
 }
 
-bool write_link(const void* bytes, size_t size) {
+bool write_link(const void* bytes, size_t size, int timeout_ms) {
   const char* at = static_cast<const char*>(bytes);
+  // Non-blocking only for the write: the descriptor may be shared with the
+  // input, or with a terminal's shell once the front has ended.
+  const int flags = fcntl(1, F_GETFL);
+  const bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(1, F_SETFL, flags | O_NONBLOCK) == 0;
+  bool written = true;
+  // The time runs from the last byte the peer took: a slow link is no
+  // silent one.
+  int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
   while (size > 0) {
-    ssize_t n = write(1, at, size);
-    if (n < 0 && errno == EINTR) {
-      if (g_stop) return false;
+    if (g_stop) {
+      written = false;
+      break;
+    }
+    const ssize_t n = write(1, at, size);
+    if (n > 0) {
+      at += n;
+      size -= static_cast<size_t>(n);
+      if (timeout_ms >= 0) deadline = now_ms() + timeout_ms;
       continue;
     }
-    if (n < 0 && errno == EAGAIN) {
-      pollfd p{1, POLLOUT, 0};
-      poll(&p, 1, 1000);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait_for(1, POLLOUT, deadline) == Wait::Ready)
       continue;
-    }
-    if (n <= 0) return false;
-    at += n;
-    size -= static_cast<size_t>(n);
+    written = false;
+    break;
   }
-  return true;
+  if (switched) fcntl(1, F_SETFL, flags);
+  return written;
 }
 
 bool link_hung_up() {
-  pollfd p{0, POLLRDHUP, 0};
+  pollfd p{1, 0, 0};
   if (poll(&p, 1, 0) <= 0) return false;
-  if ((p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) == 0) return false;
+  if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
   // Lines the user sent before hanging up are still his: the link counts as
   // gone once they have been read.
   int waiting = 0;

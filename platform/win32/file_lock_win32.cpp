@@ -21,12 +21,17 @@ bool lock_byte(HANDLE file, int slot) {
 
 bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int timeout_ms) {
   release();
+  busy_ = false;
+  failure_.clear();
   // Everyone may read, write and even delete it meanwhile: the lock is on
   // the byte range, not on the file's opening.
   HANDLE file = CreateFileA(host_lock_path, GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    failure_ = "system error " + std::to_string(GetLastError());
+    return false;
+  }
 
   const int byte = static_cast<int>(slot);
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_ms > 0 ? timeout_ms : 0);
@@ -35,6 +40,8 @@ bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int 
     DWORD error = GetLastError();
     ULONGLONG now = GetTickCount64();
     if (error != ERROR_LOCK_VIOLATION || now >= deadline) {
+      busy_ = error == ERROR_LOCK_VIOLATION;
+      if (!busy_) failure_ = "system error " + std::to_string(error);
       CloseHandle(file);
       return false;
     }

@@ -27,7 +27,7 @@ class MemoryPort : public host::LinkPort {
     at_ += n;
     return static_cast<long>(n);
   }
-  bool write(const void*, size_t) override { return true; }
+  bool write(const void*, size_t, int) override { return true; }
 
  private:
   const uint8_t* data_;
@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.timeout_ms = 0;
     options.max_upload = 4096;
     host::YappTarget target;
+    target.owner = "N0CALL";
+    target.lock_file = fuzz::station_root() + "/UPLOAD.LCK";
     target.place = [&up](const std::string& name, std::string& host_path, std::string&) {
       FUZZ_CHECK(!name.empty() && name == host::plain_dos_name(name));
       host_path = up + "/" + name;

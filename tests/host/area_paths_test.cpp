@@ -25,4 +25,12 @@ TEST(plain_dos_name, HeaderNamesBecomePlainDosNames) {
   for (const Case& c : cases) EXPECT_EQ(host::plain_dos_name(c.header), c.dos) << c.header;
 }
 
+TEST(is_plain_dos_name, OnlyNamesThatStayAsTheyAre) {
+  for (const char* name : {"SPACE.ZIP", "readme", "Com0.txt", "LPT10", "A-B_C.$$$", "CONFIG.SYS", "\x82T\x82.TXT"})
+    EXPECT_TRUE(host::is_plain_dos_name(name)) << name;
+  for (const char* name : {"", "CON", "nul.txt", "Clock$", "LPT9.DOC", "A;B", "A B", "NINECHARS", "A.LONG", "A.B.C",
+                           ".HIDDEN", "A.", "..", "A\\B"})
+    EXPECT_FALSE(host::is_plain_dos_name(name)) << name;
+}
+
 }  // namespace

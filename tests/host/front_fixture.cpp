@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +41,7 @@ void FrontStation::write_config(const std::string& station_extra, const std::str
 
 std::string FrontStation::log_text() const { return exists("front.log") ? read_file("front.log") : ""; }
 
-Link::Link(const std::vector<std::string>& args, bool stderr_on_link) {
+Link::Link(const std::vector<std::string>& args, bool stderr_on_link, size_t data_limit) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
   pid_ = fork();
@@ -54,6 +55,10 @@ Link::Link(const std::vector<std::string>& args, bool stderr_on_link) {
     if (chdir("/") != 0) _exit(126);
     umask(0);
     signal(SIGCHLD, SIG_IGN);
+    if (data_limit > 0) {
+      rlimit limit{data_limit, data_limit};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(125);
+    }
     std::vector<char*> argv;
     std::string exe = STATION_HOST_EXE;
     argv.push_back(exe.data());
@@ -137,6 +142,10 @@ std::string Link::read_to_end(int timeout_ms) {
 void Link::hang_up() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+void Link::end_sending() {
+  if (fd_ >= 0) shutdown(fd_, SHUT_WR);
 }
 
 int Link::wait_exit(int timeout_ms) {

@@ -27,7 +27,8 @@ class FrontStation : public station::TempStation {
 class Link {
  public:
   // `stderr_on_link`: standard error is the link too, as inetd leaves it.
-  explicit Link(const std::vector<std::string>& args, bool stderr_on_link = false);
+  // `data_limit`: bytes of data memory the front may take (0: the default).
+  explicit Link(const std::vector<std::string>& args, bool stderr_on_link = false, size_t data_limit = 0);
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
@@ -42,6 +43,8 @@ class Link {
   std::string read_to_end(int timeout_ms = 10000);
   // Closes our end: the node hangs up.
   void hang_up();
+  // Ends what we send and keeps reading: a half-closed link.
+  void end_sending();
   // The exit status once the process ended, -1 when it did not in time.
   int wait_exit(int timeout_ms = 10000);
   pid_t pid() const { return pid_; }

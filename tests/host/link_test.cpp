@@ -3,29 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "tests/host/memory_port.h"
 
 namespace {
 
-// The bytes a test hands the link, taken in one read; what it sends.
-class MemoryPort : public host::LinkPort {
- public:
-  explicit MemoryPort(std::string input) : input_(std::move(input)) {}
-  long read(unsigned char* buffer, size_t size, int) override {
-    if (input_.empty()) return 0;
-    size_t n = std::min(size, input_.size());
-    input_.copy(reinterpret_cast<char*>(buffer), n);
-    input_.erase(0, n);
-    return static_cast<long>(n);
-  }
-  bool write(const void* bytes, size_t size) override {
-    sent.append(static_cast<const char*>(bytes), size);
-    return true;
-  }
-  std::string sent;
-
- private:
-  std::string input_;
-};
+using link_test::MemoryPort;
 
 std::string first_line(const std::string& input, host::LinkSettings settings = {}) {
   MemoryPort port(input);
@@ -93,6 +77,30 @@ TEST(Link, OutputLineEndsAndTelnetEscaping) {
   port.sent.clear();
   link.send_frame(std::string("\x02\x01\xFF", 3));
   EXPECT_EQ(port.sent, std::string("\x02\x01\xFF\xFF", 4));
+}
+
+// Text waits for the peer as long as the idle time allows, a frame as long
+// as the transfer's timeout; once one write is lost the link is over and
+// nothing else goes out, neither text nor frames nor telnet answers.
+TEST(Link, WritesAreBoundAndNothingFollowsALostOne) {
+  host::LinkSettings settings;
+  settings.telnet = true;
+  settings.text_write_ms = 7000;
+  settings.frame_write_ms = 300;
+  MemoryPort port("\xFF\xFD\x03" "DIR\r");
+  host::Link link(port, settings);
+  EXPECT_TRUE(link.send_text("a\r\n"));
+  EXPECT_TRUE(link.send_frame("\x05\x01"));
+  EXPECT_EQ(port.timeouts, (std::vector<int>{7000, 300}));
+  port.refuse_writes = true;
+  EXPECT_FALSE(link.send_frame("\x02\x01x"));
+  EXPECT_TRUE(link.closed());
+  const int writes = port.writes;
+  EXPECT_FALSE(link.send_text("Transfer failed: link lost\r\n"));
+  EXPECT_FALSE(link.send_frame("\x18\x00"));
+  std::string line;
+  EXPECT_EQ(link.read_line(line, -1), host::Link::Read::Closed);  // the DO is not answered either
+  EXPECT_EQ(port.writes, writes);
 }
 
 }  // namespace

@@ -65,6 +65,12 @@ Frame read_frame(Link& link, bool checksums, int timeout_ms = 10000, bool telnet
   return f;
 }
 
+std::string ascii_upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 std::string patterned(size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -278,20 +284,202 @@ TEST_F(Yapp, UploadRefusals) {
     EXPECT_NE(link->read_until(prompt("C:\\")).find(c.reason), std::string::npos);
   }
   EXPECT_EQ(s.read_file("files/old.txt"), "keep me");
+  // A station that sets no limit still has one.
+  configure("");
+  auto link = connect();
+  Frame answer = offer(*link, "YPUT .", "huge.bin", 10000001);
+  EXPECT_EQ(answer.type, NAK);
+  EXPECT_EQ(answer.body, "file too large");
 }
 
-TEST_F(Yapp, UploadBeyondMaxUploadIsStoppedAndRemoved) {
-  configure("max_upload = 1000\n");
+TEST_F(Yapp, OneUploadOfANameAtATime) {
+  const std::string data = patterned(600);
+  for (const char* resume : {"off", "on"}) {
+    s.write_config(std::string("yapp_timeout = 3\nresume = ") + resume + "\n",
+                   "[user N0CALL]\nareas = C:\\FILES\\\nprivileges = 0\n"
+                   "[user G4ABC]\nareas = C:\\FILES\\\nprivileges = 0\n");
+    auto first = connect();
+    ASSERT_EQ(offer(*first, "YPUT .", "same.bin", data.size()).second, ACK) << resume;
+    send_data(*first, data.substr(0, 250), true);
+    // While it runs, the name is nobody else's, not even the same
+    // callsign's on another SSID, under either path to the file.
+    for (const char* call : {"G4ABC-2", "N0CALL-8"}) {
+      Link other(node_args(s, call));
+      other.read_until(prompt("C:\\"));
+      Frame answer = offer(other, "YPUT GAMES\\..\\", "Same.Bin", data.size());
+      EXPECT_EQ(answer.type, NAK) << call;
+      EXPECT_EQ(answer.body, "file is being uploaded") << call;
+      EXPECT_NE(other.read_until(prompt("C:\\")).find("Transfer failed: file is being uploaded"), std::string::npos);
+    }
+    send_data(*first, data.substr(250), true);
+    finish_upload(*first);
+    EXPECT_NE(first->read_until(prompt("C:\\")).find("Received SAME.BIN, 600 bytes"), std::string::npos);
+    EXPECT_EQ(s.read_file("files/SAME.BIN"), data) << resume;
+    s.remove("files/SAME.BIN");
+  }
+}
+
+// The part takes its name only while no file has it: one that appeared
+// meanwhile stays as it is.
+TEST_F(Yapp, AFileThatAppearsMeanwhileIsNeverReplaced) {
   auto link = connect();
-  // The header lies about the size; the data tells.
+  ASSERT_EQ(offer(*link, "YPUT .", "race.bin", 5).second, ACK);
+  link->send(data_frame("mine!", true));
+  s.write_file("files/RACE.BIN", "theirs");
+  link->send(two(ETX, 1));
+  Frame cn = read_frame(*link, false);
+  EXPECT_EQ(cn.type, CAN);
+  EXPECT_EQ(cn.body, "file exists");
+  link->send(two(ACK, 5));
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("Transfer failed: file exists"), std::string::npos);
+  EXPECT_EQ(s.read_file("files/RACE.BIN"), "theirs");
+  EXPECT_FALSE(s.exists("files/.RACE.BIN.N0CALL.part"));
+}
+
+// The user hears what failed; the log adds the file and the system's words.
+TEST_F(Yapp, AnUploadThatCannotStartIsLoggedWithTheSystemsReason) {
+  s.make_dir("pg/UPLOAD.LCK");
+  auto link = connect();
+  Frame answer = offer(*link, "YPUT .", "x.bin", 3);
+  EXPECT_EQ(answer.type, NAK);
+  EXPECT_EQ(answer.body, "cannot write");
+  link->read_until(prompt("C:\\"));
+  EXPECT_NE(s.log_text().find("N0CALL-7 upload X.BIN 0 bytes: failed, cannot write (lock file " +
+                              s.path("pg/UPLOAD.LCK") + ": Is a directory); file " + s.path("files/X.BIN")),
+            std::string::npos)
+      << s.log_text();
+}
+
+// A name typed on the YPUT line meets the rules a header's name is made to
+// meet: refused, not changed, and the client's SI gets its NR.
+TEST_F(Yapp, YputNamesMeetTheDosNameRules) {
+  s.write_file("files/.X.BIN.G4ABC.part", "someone else's");
+  auto link = connect();
+  for (const char* name : {"CON", "aux", "NUL.TXT", "COM1.DOC", "A;B", "A[1]", "A+B=C", "LONGNAME9.TXT", "A.LONG",
+                           ".HIDDEN", ".X.BIN.G4ABC.part", "GAMES\\NUL"}) {
+    link->send(std::string("YPUT ") + name + "\r");
+    link->send(two(ENQ, 1));
+    std::string reply = link->read_until(prompt("C:\\"), 5000);
+    EXPECT_EQ(reply.find(two(ACK, 1)), std::string::npos) << name << ": " << reply;
+    EXPECT_NE(reply.find("Not received"), std::string::npos) << name << ": " << reply;
+    Frame nr = read_frame(*link, false);
+    EXPECT_EQ(nr.type, NAK) << name;
+  }
+  EXPECT_EQ(s.read_file("files/.X.BIN.G4ABC.part"), "someone else's");
+  EXPECT_NE(s.log_text().find("N0CALL-7 upload C:\\\\A;B not started: A;B: not a DOS file name; file " +
+                              s.path("files/A;B")),
+            std::string::npos)
+      << s.log_text();
+  // A plain name in any letter case is a DOS name, kept as DOS keeps it.
+  ASSERT_EQ(offer(*link, "YPUT games\\new.zip", "x", 2).second, ACK);
+  link->send(data_frame("ok", true));
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/games/NEW.ZIP"), "ok");
+}
+
+TEST_F(Yapp, APartFileResumesOnlyForTheCallsignThatLeftIt) {
+  s.write_config("yapp_timeout = 3\nresume = on\n",
+                 "[user N0CALL]\nareas = C:\\FILES\\\nprivileges = 0\n"
+                 "[user G4ABC]\nareas = C:\\FILES\\\nprivileges = 0\n");
+  const std::string data = patterned(2000);
+  {
+    Link g4abc(node_args(s, "G4ABC-1"));
+    g4abc.read_until(prompt("C:\\"));
+    ASSERT_EQ(offer(g4abc, "YPUT .", "part.bin", data.size()).second, ACK);
+    send_data(g4abc, data.substr(0, 1000), true);
+    g4abc.read_byte(300);
+    g4abc.hang_up();
+    EXPECT_EQ(g4abc.wait_exit(), 0);
+  }
+  ASSERT_TRUE(s.exists("files/.PART.BIN.G4ABC.part"));
+  // Another callsign starts afresh, and leaves the part alone.
+  {
+    auto link = connect();
+    Frame answer = offer(*link, "YPUT .", "part.bin", data.size());
+    EXPECT_EQ(answer.type, ACK);
+    EXPECT_EQ(answer.second, ACK);
+    link->send(with_length(CAN, ""));
+    read_frame(*link, false);
+    link->read_until(prompt("C:\\"));
+  }
+  EXPECT_EQ(s.read_file("files/.PART.BIN.G4ABC.part"), data.substr(0, 1000));
+  // Its owner resumes it from another SSID.
+  Link g4abc(node_args(s, "G4ABC-2"));
+  g4abc.read_until(prompt("C:\\"));
+  Frame re = offer(g4abc, "YPUT .", "part.bin", data.size());
+  ASSERT_EQ(re.type, NAK);
+  EXPECT_EQ(re.body, std::string("R\0" "744\0" "C\0", 8));
+  send_data(g4abc, data.substr(744), true);
+  finish_upload(g4abc);
+  EXPECT_EQ(s.read_file("files/PART.BIN"), data);
+}
+
+// An end of file before the size the header gave is a broken upload, not a
+// file: removed, or kept for resume, and told as failed.
+TEST_F(Yapp, AnUploadShorterThanItsHeaderFails) {
+  const std::string data = patterned(500);
+  for (bool resume : {false, true}) {
+    configure(resume ? "resume = on\n" : "");
+    auto link = connect();
+    ASSERT_EQ(offer(*link, "YPUT .", "short.bin", 900).second, ACK);
+    send_data(*link, data, true);
+    link->send(two(ETX, 1));
+    Frame cn = read_frame(*link, false);
+    EXPECT_EQ(cn.type, CAN);
+    EXPECT_EQ(cn.body, "size mismatch");
+    link->send(two(ACK, 5));
+    EXPECT_NE(link->read_until(prompt("C:\\")).find("Transfer failed: incomplete, 500 of 900 bytes"),
+              std::string::npos);
+    EXPECT_FALSE(s.exists("files/SHORT.BIN"));
+    ASSERT_EQ(s.exists("files/.SHORT.BIN.N0CALL.part"), resume);
+    if (resume) EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+  }
+  EXPECT_NE(s.log_text().find("N0CALL-7 upload SHORT.BIN 500 bytes: failed, incomplete, 500 of 900 bytes; file " +
+                              s.path("files/SHORT.BIN")),
+            std::string::npos)
+      << s.log_text();
+}
+
+// An empty file is sent as a header and an end of file; a client that
+// speaks checksums may send the empty block's checksum, alone, between them.
+TEST_F(Yapp, AnEmptyUploadMakesAnEmptyFile) {
+  struct Case {
+    const char* name;
+    bool checksums;
+    std::string between;
+  } cases[] = {
+      {"plain.txt", false, ""},
+      {"sums.txt", true, ""},
+      {"lone.txt", true, std::string(1, '\0')},
+  };
+  for (const Case& c : cases) {
+    auto link = connect();
+    Frame answer = offer(*link, "YPUT .", c.name, 0, c.checksums);
+    ASSERT_EQ(answer.type, ACK) << c.name;
+    EXPECT_EQ(answer.second, c.checksums ? ACK : 2);
+    if (!c.between.empty()) link->send(c.between);
+    finish_upload(*link);
+    EXPECT_NE(link->read_until(prompt("C:\\")).find(", 0 bytes"), std::string::npos) << c.name;
+    const std::string stored = "files/" + ascii_upper(c.name);
+    ASSERT_TRUE(s.exists(stored)) << c.name;
+    EXPECT_EQ(s.read_file(stored), "");
+  }
+}
+
+TEST_F(Yapp, UploadBeyondItsDeclaredSizeIsStoppedAndRemoved) {
+  configure("max_upload = 1000\nresume = on\n");
+  auto link = connect();
+  // The header lies about the size to pass max_upload; the first data
+  // frame beyond it tells.
   ASSERT_EQ(offer(*link, "YPUT .", "liar.bin", 10).type, ACK);
   send_data(*link, patterned(1500), true);
   Frame cn = read_frame(*link, true);
   EXPECT_EQ(cn.type, CAN);
+  EXPECT_EQ(cn.body, "size mismatch");
   link->send(two(ACK, 5));
-  EXPECT_NE(link->read_until(prompt("C:\\")).find("file too large"), std::string::npos);
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("more data than the header declared"), std::string::npos);
   EXPECT_FALSE(s.exists("files/LIAR.BIN"));
-  EXPECT_FALSE(s.exists("files/.LIAR.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.LIAR.BIN.N0CALL.part"));
 }
 
 TEST_F(Yapp, AWrongChecksumAborts) {
@@ -328,7 +516,7 @@ TEST_F(Yapp, CancelFromEitherSide) {
     EXPECT_EQ(ca.second, 5);
     link->read_until(prompt("C:\\"));
     EXPECT_FALSE(s.exists("files/GONE.BIN"));
-    EXPECT_FALSE(s.exists("files/.GONE.BIN.part"));
+    EXPECT_FALSE(s.exists("files/.GONE.BIN.N0CALL.part"));
   }
   // The front cancels: a frame it cannot take gets CN, which the client answers.
   {
@@ -344,6 +532,58 @@ TEST_F(Yapp, CancelFromEitherSide) {
   }
 }
 
+// The receiver's cancel is looked for between data frames: what follows it
+// is only what was on its way, not the rest of the file.
+TEST_F(Yapp, AReceiversCancelIsAnsweredWithinAFewFrames) {
+  const size_t size = 8 * 1024 * 1024;
+  s.write_file("files/big.bin", std::string(size, 'x'));  // no data byte looks like a CA
+  auto link = connect();
+  into_download(*link, "YGET BIG.BIN");
+  link->send(with_length(CAN, "user abort"));
+  std::string after_cancel = link->read_until(two(ACK, 5), 30000);
+  ASSERT_NE(after_cancel.find(two(ACK, 5)), std::string::npos);
+  EXPECT_LT(after_cancel.size(), size / 8);
+  EXPECT_EQ(after_cancel.find(two(ETX, 1)), std::string::npos);  // no EF: the file was not sent to its end
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("cancelled by the other station: user abort"), std::string::npos);
+}
+
+// A person who types while a download is offered is told at once how to
+// take it: no frame follows the SI, and the line typed is no command.
+TEST_F(Yapp, ALineTypedWhileADownloadIsOfferedEndsTheOfferAtOnce) {
+  configure("yapp_timeout = 60\nyapp_retry = 30\n");
+  s.write_file("files/a.txt", "abc");
+  auto link = connect();
+  for (const char* typed : {"DIR\r", "\r"}) {
+    SCOPED_TRACE(typed);
+    link->send("YGET A.TXT\r");
+    EXPECT_EQ(link->read_byte(), ENQ);
+    EXPECT_EQ(link->read_byte(), 1);
+    link->send(typed);
+    std::string reply = link->read_until(prompt("C:\\"), 10000);
+    EXPECT_NE(reply.find("start the YAPP download (receive) in your terminal program"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find_first_of(std::string{ENQ, CAN}), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Directory of"), std::string::npos) << reply;
+  }
+  // The next line is a command again.
+  link->send("CD GAMES\r");
+  EXPECT_NE(link->read_until(prompt("C:\\GAMES\\")).find(prompt("C:\\GAMES\\")), std::string::npos);
+}
+
+// A receiver that stops reading in mid-download is lost after the
+// transfer's timeout, and nothing more is sent to it.
+TEST_F(Yapp, AReceiverThatStopsReadingIsLostAfterTheTimeout) {
+  configure("yapp_timeout = 0.5\n");
+  s.write_file("files/big.bin", std::string(8 * 1024 * 1024, 'x'));
+  auto link = connect();
+  into_download(*link, "YGET BIG.BIN");
+  EXPECT_EQ(link->wait_exit(), 0);
+  const std::string rest = link->read_to_end(2000);
+  EXPECT_EQ(rest.find("Transfer"), std::string::npos);
+  EXPECT_EQ(rest.find("[Brimlo]"), std::string::npos);
+  EXPECT_NE(s.log_text().find("download BIG.BIN"), std::string::npos);
+  EXPECT_NE(s.log_text().find("failed, link lost"), std::string::npos) << s.log_text();
+}
+
 TEST_F(Yapp, SilentSenderTimesOut) {
   auto link = connect();
   ASSERT_EQ(offer(*link, "YPUT .", "slow.bin", 900).type, ACK);
@@ -352,7 +592,7 @@ TEST_F(Yapp, SilentSenderTimesOut) {
   EXPECT_EQ(cn.type, CAN);
   EXPECT_EQ(cn.body, "timeout");
   EXPECT_NE(link->read_until(prompt("C:\\"), 8000).find("no answer"), std::string::npos);
-  EXPECT_FALSE(s.exists("files/.SLOW.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.SLOW.BIN.N0CALL.part"));
 }
 
 TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
@@ -366,8 +606,8 @@ TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
     link->hang_up();
     EXPECT_EQ(link->wait_exit(), 0);
   }
-  ASSERT_TRUE(s.exists("files/.PART.BIN.part"));
-  EXPECT_EQ(s.read_file("files/.PART.BIN.part"), data.substr(0, 1000));
+  ASSERT_TRUE(s.exists("files/.PART.BIN.N0CALL.part"));
+  EXPECT_EQ(s.read_file("files/.PART.BIN.N0CALL.part"), data.substr(0, 1000));
   EXPECT_FALSE(s.exists("files/PART.BIN"));
   // The next offer is answered with RE: all but the last 256 bytes are kept.
   auto link = connect();
@@ -377,7 +617,7 @@ TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
   send_data(*link, data.substr(744), true);
   finish_upload(*link);
   EXPECT_EQ(s.read_file("files/PART.BIN"), data);
-  EXPECT_FALSE(s.exists("files/.PART.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.PART.BIN.N0CALL.part"));
 }
 
 TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
@@ -387,7 +627,7 @@ TEST_F(Yapp, ALinkCutInMidTransferEndsTheSessionAndLeavesNoPart) {
   link->hang_up();
   EXPECT_EQ(link->wait_exit(), 0);
   EXPECT_FALSE(s.exists("files/CUT.BIN"));
-  EXPECT_FALSE(s.exists("files/.CUT.BIN.part"));
+  EXPECT_FALSE(s.exists("files/.CUT.BIN.N0CALL.part"));
   EXPECT_NE(s.log_text().find("upload CUT.BIN 1000 bytes: failed, link lost"), std::string::npos) << s.log_text();
 }
 
