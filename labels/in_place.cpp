@@ -13,7 +13,10 @@ namespace labels {
 namespace {
 
 constexpr uint64_t kCounterAt = 8;
-constexpr uint64_t kJournalAt = 16;
+constexpr uint64_t kWalkMarkAt = 16;
+constexpr size_t kWalkMarkSize = 32;
+constexpr char kWalkMagic[4] = {'W', 'O', '0', '1'};
+constexpr uint64_t kJournalAt = 48;
 constexpr size_t kHeaderSize = 16;
 constexpr size_t kEntrySize = 8 + kRecordSize;
 constexpr char kMagic[4] = {'L', 'J', '0', '1'};
@@ -187,7 +190,36 @@ bool take_writer_slot(dos::FileLock& writer, const char* label_path, int wait_ms
   return false;
 }
 
-bool settle_before_replacing(dos::FileLock& writer) { return writer.flush_to_disk(); }
+bool settle_before_replacing(dos::FileLock& writer) {
+  const unsigned char zero[kWalkMarkSize] = {};
+  return writer.write_at(kWalkMarkAt, zero, sizeof zero) && writer.flush_to_disk();
+}
+
+uint64_t walk_check_sum(uint64_t walked, const LabelRecord& first, const LabelRecord& middle,
+                        const LabelRecord& last) {
+  unsigned char count[8];
+  put_u64(count, walked);
+  uint64_t sum = check_sum(count, sizeof count);
+  for (const LabelRecord* r : {&first, &middle, &last})
+    sum = sum * 31 + check_sum(reinterpret_cast<const unsigned char*>(r->path), kPathSize);
+  return sum;
+}
+
+bool remember_walk_order(dos::FileLock& writer, const char* label_path, uint64_t walked) {
+  if (walked == 0) return true;
+  dos::InputFile file;
+  LabelRecord first, middle, last;
+  auto read = [&](uint64_t index, LabelRecord& r) {
+    return file.read_at(index * kRecordSize, &r, sizeof r) == static_cast<long>(sizeof r);
+  };
+  if (!file.open(label_path) || !read(0, first) || !read(walked / 2, middle) || !read(walked - 1, last))
+    return false;
+  unsigned char mark[kWalkMarkSize] = {};
+  std::memcpy(mark, kWalkMagic, 4);
+  put_u64(mark + 8, walked);
+  put_u64(mark + 16, walk_check_sum(walked, first, middle, last));
+  return writer.write_at(kWalkMarkAt, mark, sizeof mark);
+}
 
 InPlaceResult write_in_place(dos::FileLock& writer, const char* label_path, const std::vector<PlacedRecord>& records,
                              const std::vector<PlacedRecord>& previous) {
@@ -280,5 +312,15 @@ bool ChangeWatch::steady(uint64_t& value) {
 }
 
 bool ChangeWatch::still(uint64_t value) { return read() == value; }
+
+bool ChangeWatch::walk_mark(uint64_t& walked, uint64_t& sum) {
+  unsigned char mark[kWalkMarkSize];
+  if (!lock_.is_open() || lock_.read_at(kWalkMarkAt, mark, sizeof mark) != static_cast<long>(sizeof mark) ||
+      std::memcmp(mark, kWalkMagic, 4) != 0)
+    return false;
+  walked = get_u64(mark + 8);
+  sum = get_u64(mark + 16);
+  return walked > 0;
+}
 
 }  // namespace labels

@@ -6,10 +6,13 @@
 //
 //   offset  8, 8 bytes: the counter, least significant byte first; odd
 //                       while records are being written
-//   offset 16, 4 bytes: "LJ01" while the journal holds a write, else zero
-//   offset 20, 4 bytes: how many records it holds
-//   offset 24, 8 bytes: a check sum over the count and the records
-//   offset 32:          per record its number (8 bytes) and its 128 bytes
+//   offset 16, 4 bytes: "WO01" while the walk mark below holds, else zero
+//   offset 24, 8 bytes: how many records the last rebuild wrote in walk order
+//   offset 32, 8 bytes: a check sum of their count and of three of their paths
+//   offset 48, 4 bytes: "LJ01" while the journal holds a write, else zero
+//   offset 52, 4 bytes: how many records it holds
+//   offset 56, 8 bytes: a check sum over the count and the records
+//   offset 64:          per record its number (8 bytes) and its 128 bytes
 //
 // The writer journals the records and puts the journal on the disk before
 // it writes any record in place, makes the counter odd, writes them, makes
@@ -52,8 +55,19 @@ bool take_writer_slot(dos::FileLock& writer, const char* label_path, int wait_ms
 bool replay_unfinished_write(dos::FileLock& writer, const char* label_path);
 
 // Under the Writer slot, before a whole new file replaces the label file:
-// the emptied journal is put on the disk.
+// the walk mark is dropped and the emptied journal put on the disk.
 bool settle_before_replacing(dos::FileLock& writer);
+
+// Under the Writer slot, once a rebuild's file is in place: its first
+// `walked` records are in walk order (the records of one folder together),
+// those behind them were added after the walk.  LABEL keeps the mark: it
+// changes no path and appends at the end.
+bool remember_walk_order(dos::FileLock& writer, const char* label_path, uint64_t walked);
+
+// The check sum of a walk mark, from the count and the paths of the first,
+// the middle and the last walked record.
+uint64_t walk_check_sum(uint64_t walked, const LabelRecord& first, const LabelRecord& middle,
+                        const LabelRecord& last);
 
 enum class InPlaceResult {
   Written,     // every record written; on the disk, or in the journal that is
@@ -86,6 +100,8 @@ class ChangeWatch {
   bool steady(uint64_t& value);
   // Whether the counter still reads `value`.
   bool still(uint64_t value);
+  // The walk mark as the lock file holds it; false when it holds none.
+  bool walk_mark(uint64_t& walked, uint64_t& check_sum);
 
  private:
   uint64_t read();

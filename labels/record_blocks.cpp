@@ -79,11 +79,21 @@ long RecordBlocks::next(const LabelRecord*& records) {
   return static_cast<long>(whole);
 }
 
-bool RecordBlocks::rewind() {
+bool RecordBlocks::rewind() { return skip_to(0); }
+
+bool RecordBlocks::skip_to(uint64_t index) {
   carried_ = piece_at_ = 0;
-  next_index_ = first_index_ = 0;
+  next_index_ = first_index_ = index;
   at_end_ = false;
-  return file_.seek(0);
+  return file_.seek(index * kRecordSize);
+}
+
+bool RecordBlocks::walk_order(uint64_t& walked) {
+  uint64_t sum = 0;
+  if (!watch_.walk_mark(walked, sum)) return false;
+  LabelRecord first, middle, last;
+  return read_at(0, first) == 1 && read_at(walked / 2, middle) == 1 && read_at(walked - 1, last) == 1 &&
+         walk_check_sum(walked, first, middle, last) == sum;
 }
 
 // A kept record was whole when it was read; handing it out later is as a

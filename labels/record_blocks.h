@@ -41,6 +41,13 @@ class RecordBlocks {
   uint64_t first_index() const { return first_index_; }
   // Back to record 0; false when the host cannot seek.
   bool rewind();
+  // On to a record further on: the next call to next starts there.
+  bool skip_to(uint64_t index);
+
+  // How many records at the start of the file the last rebuild wrote in
+  // walk order, as the lock file's walk mark says and the file's own paths
+  // confirm; false when that is not known.
+  bool walk_order(uint64_t& walked);
 
   // One record by its number, read apart from the sequence of next (which
   // it leaves where it was): 1 when read, 0 when the file does not hold

@@ -357,6 +357,17 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
   return MergeStatus::Ok;
 }
 
+bool walk_keeps_folders_together(const std::vector<std::string>& roots) {
+  for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t j = 0; j < roots.size(); ++j) {
+      if (i == j) continue;
+      const std::string& a = roots[i];
+      const std::string& b = roots[j];
+      if (a.size() <= b.size() && ascii::equal_ignoring_case(std::string_view(b).substr(0, a.size()), a)) return false;
+    }
+  return true;
+}
+
 MergeStatus walk_root(MergeRun& run, const char* root) {
   run.entered.clear();
   // A configured directory is always inside the walk, also when it could not

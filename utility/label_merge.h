@@ -90,6 +90,10 @@ enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 // label file has descriptions below it, which the rebuild would otherwise
 // drop; without any it is left out with a warning.
 MergeStatus walk_root(MergeRun& run, const char* root);
+// Whether walking these configured directories one after the other writes
+// the records below any one folder together: not when one of them lies
+// within another (or is named twice), whose tree is then walked twice.
+bool walk_keeps_folders_together(const std::vector<std::string>& roots);
 // A directory ends in a backslash; pattern is "*.*" in every call.  Visits
 // the directory's files, then each subdirectory's own record followed by its
 // tree.  A directory already walked below the current configured one (a

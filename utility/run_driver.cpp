@@ -328,6 +328,8 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
     console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return Commit::Abandoned;
   }
+  // The walk's records come first; the journal's new ones go behind them.
+  const long walked = std::ftell(output);
   if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
     std::fclose(output);
     return fail(MergeStatus::WriteError);
@@ -340,13 +342,19 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
   if (!replace_label_file(config.label_directory, files.label, had_label_file)) {
     console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", shown_path(files.label).c_str());
     result = Commit::NotInPlace;
-  } else if (!dos::sync_directory_of(files.label)) {
-    // In place, but not known to be on the disk: a power cut could still
-    // bring the old file back.
-    console::std_printf("Error: Unable to put %s on the disk\n", shown_path(files.label).c_str());
-    result = Commit::NotInPlace;
   } else {
-    labels::empty_journal(files.journal);  // what it held is in the new file
+    // A LIST may then read only the listed folder's part of the walk; a
+    // mark that could not be written costs a LIST the whole file.
+    if (walked > 0 && walk_keeps_folders_together(config.directories))
+      labels::remember_walk_order(writer, files.label, static_cast<uint64_t>(walked) / labels::kRecordSize);
+    if (!dos::sync_directory_of(files.label)) {
+      // In place, but not known to be on the disk: a power cut could still
+      // bring the old file back.
+      console::std_printf("Error: Unable to put %s on the disk\n", shown_path(files.label).c_str());
+      result = Commit::NotInPlace;
+    } else {
+      labels::empty_journal(files.journal);  // what it held is in the new file
+    }
   }
   writer.release();
   return result;

@@ -174,7 +174,7 @@ TEST_F(InPlace, OnlyAWholeJournalOfThisFileIsReplayed) {
     write(c.file_after);
     if (c.damage_journal) {
       std::fstream lock(dir_ / labels::kLockFileName, std::ios::in | std::ios::out | std::ios::binary);
-      lock.seekp(32 + 8 + 90);
+      lock.seekp(64 + 8 + 90);
       lock.put('#');
     }
     dos::FileLock writer;
