@@ -191,6 +191,10 @@ void init_platform() {
   }
 }
 
+// A Windows station runs one user at a time under a classic host, which
+// writes his files into the working directory.
+std::string user_file(const char* bare_name) { return bare_name; }
+
 // Windows itself matches names without regard to case: nothing is cached.
 void forget_directory_cache() {}
 void release_directory_listing(const char*) {}

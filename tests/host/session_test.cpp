@@ -27,7 +27,7 @@ using front_test::prompt;
 
 const std::string kUsers =
     "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
-    "[user SYSOP]\nareas = C:\\FILES\\\nprivileges = 6\n";
+    "[user G0SYS]\nareas = C:\\FILES\\\nprivileges = 6\n";
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -112,11 +112,9 @@ TEST_F(Session, WhyAModuleRunDidNotHappenIsLogged) {
     std::string file;
     std::string log_after;
   } cases[] = {
-      {"lock file", [](FrontStation& st) { st.make_dir("pg/USRINFO.LCK"); }, "",
-       "(the lock file cannot be opened: Is a directory)", "cannot open or lock ", "pg/USRINFO.LCK",
-       ": Is a directory"},
-      {"settings", [](FrontStation& st) { st.make_dir("pg/USRINFO.DAT"); }, "",
-       "(the user settings cannot be written: Is a directory)", "cannot write ", "pg/USRINFO.DAT", ": Is a directory"},
+      {"sessions folder", [](FrontStation& st) { st.write_file("sessions", "a file"); }, "",
+       "The station is not available just now", "session of N0CALL not started: the sessions folder ", "sessions",
+       " cannot be opened: Not a directory"},
       {"module", [](FrontStation& st) { st.write_config("module = " + st.path("gone/brimlo") + "\n", kUsers); }, "",
        "not available just now", "cannot start the module ", "gone/brimlo", ": "},
       {"refused line", [](FrontStation&) {}, "CD \"GAMES\"", "Not sent: a double quote",
@@ -191,10 +189,10 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   EXPECT_NE(link.read_to_end().find("Too many failed logins"), std::string::npos);
   EXPECT_EQ(link.wait_exit(), 0);
   EXPECT_EQ(count(s.log_text(), "failed login"), 3u) << s.log_text();
-  // SYSOP has no password: a link that vouches for nothing cannot be him.
+  // G0SYS has no password: a link that vouches for nothing cannot be him.
   Link sysop({"--config=" + s.config_path()});
   sysop.read_until("Callsign: ");
-  sysop.send("SYSOP\r");
+  sysop.send("G0SYS\r");
   sysop.read_until("Password: ");
   sysop.send("\r");
   EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
@@ -292,14 +290,14 @@ TEST_F(Session, TheLogKeepsItsModeAndShowsNoTypedSecretOrRawByte) {
 TEST_F(Session, FailedLoginsCountAcrossConnectionsPerCallsign) {
   s.write_config("login_delay = 0\n", kUsers);
   set_password(s, "N0CALL", "secret");
-  set_password(s, "SYSOP", "other");
+  set_password(s, "G0SYS", "other");
   asked_login(s, {{"N0CALL", "wrong"}, {"n0call", "wrong"}, {"N0CALL", "wrong"}}, "the link ends");
   const std::string out = asked_login(s, {{"N0CALL", "wrong"}, {"N0CALL", "wrong"}, {"N0CALL", "secret"}}, "the link ends");
   EXPECT_NE(out.find("Too many failed logins as N0CALL just now: try again in 15 minutes."), std::string::npos) << out;
   EXPECT_EQ(out.find("[Brimlo]"), std::string::npos) << out;
   EXPECT_NE(s.log_text().find("login 3 as N0CALL refused: 5 failed logins within 15 minutes"), std::string::npos)
       << s.log_text();
-  EXPECT_NE(asked_login(s, {{"SYSOP", "other"}}, asked_prompt("C:\\")).find(asked_prompt("C:\\")), std::string::npos);
+  EXPECT_NE(asked_login(s, {{"G0SYS", "other"}}, asked_prompt("C:\\")).find(asked_prompt("C:\\")), std::string::npos);
 }
 
 // Passwords are hashed as UTF-8 text: one typed at a UTF-8 terminal opens
@@ -442,7 +440,7 @@ TEST_F(Session, AnIdleLinkGetsAGoodbye) {
 
 TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   s.write_config("comspec = /bin/sh\n", kUsers);
-  Link link(node_args(s, "SYSOP"));
+  Link link(node_args(s, "G0SYS"));
   link.read_until(prompt("C:\\"));
   link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
   usleep(300000);
