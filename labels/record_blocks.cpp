@@ -127,4 +127,14 @@ int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
   return 1;
 }
 
+WholeRead for_each_record(const char* path, const std::function<void(const LabelRecord&)>& visit) {
+  RecordBlocks blocks;
+  if (!blocks.open(path)) return WholeRead::NotOpened;
+  const LabelRecord* records = nullptr;
+  long count = 0;
+  while ((count = blocks.next(records)) > 0)
+    for (long i = 0; i < count; ++i) visit(records[i]);
+  return count < 0 ? WholeRead::ReadError : WholeRead::Done;
+}
+
 }  // namespace labels

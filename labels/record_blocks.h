@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "labels/in_place.h"
 #include "labels/label_file.h"
@@ -80,5 +81,12 @@ class RecordBlocks {
   uint64_t kept_first_ = 0;
   size_t kept_count_ = 0;
 };
+
+// Every whole record of the label file in file order, for the readers
+// that go through all of it (export, check, import, the front's count of
+// new files): each record is checked against writes in place as the scans'
+// are, so none is handed out half-written.
+enum class WholeRead { Done, NotOpened, ReadError };
+WholeRead for_each_record(const char* path, const std::function<void(const LabelRecord&)>& visit);
 
 }  // namespace labels
