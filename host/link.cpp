@@ -187,9 +187,9 @@ Link::Read Link::read_line(std::string& line, int timeout_ms) {
       // refused the YU, or the transfer is over), and a client left without
       // an answer sends SI again for minutes before it gives up.
       const bool si_started = si_started_;
-      si_started_ = b == 0x05 && partial_line_.empty();
-      if (si_started && b == 0x01) {
-        if (!send_frame(yapp_not_ready("no upload is waiting"))) {
+      si_started_ = b == yapp::ENQ && partial_line_.empty();
+      if (si_started && yapp::two_byte_kind(yapp::ENQ, b) == yapp::Kind::SI) {
+        if (!send_frame(yapp::not_ready("no upload is waiting"))) {
           closed_ = true;
           return Read::Closed;
         }

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "host/config.h"
-#include "host/yapp.h"
+#include "host/yapp_frame.h"
 
 namespace host {
 
@@ -118,7 +118,7 @@ class Link : public YappPort {
   bool echo_offered_ = false;
   bool client_binary_ = false;  // the client sends in binary mode
   bool last_cr_ = false;
-  bool si_started_ = false;  // the line so far is the ENQ of a YAPP SI
+  bool si_started_ = false;  // the line so far is the first byte of a YAPP SI
   bool drop_line_ = false;   // the line being typed is no command
   int echo_answers_due_ = 0;
   bool probe_answer_due_ = false;

@@ -12,103 +12,17 @@ namespace host {
 
 namespace {
 
-constexpr unsigned char SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06, NAK = 0x15,
-                        CAN = 0x18;
+using yapp::ACK;
+using yapp::Frame;
+using yapp::FrameReader;
+using yapp::Kind;
 
 // Parts of a broken upload nearest the break may be damaged.
 constexpr uint64_t kResumeDiscard = 256;
 
-enum class Kind { SI, RR, RF, RT, AF, AT, CA, HD, DT, EF, ET, NR, RE, CN, Bad, TimedOut, Closed };
-
-struct Frame {
-  Kind kind = Kind::Bad;
-  std::string body;  // HD, DT, NR, RE, CN: the bytes after the length
-};
-
-std::string frame_of(unsigned char type, std::string_view body) {
-  std::string frame;
-  frame.reserve(body.size() + 2);
-  frame += static_cast<char>(type);
-  frame += static_cast<char>(body.size());
-  frame += body;
-  return frame;
+FrameReader reader_for(YappPort& port, const YappOptions& options) {
+  return FrameReader(port, options.timeout_ms, std::min(options.timeout_ms, 2 * options.si_retry_ms));
 }
-
-std::string two(unsigned char a, unsigned char b) { return std::string{static_cast<char>(a), static_cast<char>(b)}; }
-
-}  // namespace
-
-std::string yapp_not_ready(std::string_view reason) { return frame_of(NAK, reason.substr(0, 255)); }
-
-namespace {
-
-class Reader {
- public:
-  Reader(YappPort& port, const YappOptions& options)
-      : port_(port), timeout_ms_(options.timeout_ms), cancel_wait_ms_(std::min(options.timeout_ms, 2 * options.si_retry_ms)) {}
-
-  // After our CN the peer's CA is waited for briefly: a user who typed at
-  // his terminal instead of starting the transfer gets his prompt back soon.
-  void waiting_for_cancel() { timeout_ms_ = cancel_wait_ms_; }
-
-  // One frame; DT frames carry a checksum byte when `checksums`.
-  Frame next(bool checksums, int timeout_ms = -1) {
-    return rest_of(port_.read_byte(timeout_ms < 0 ? timeout_ms_ : timeout_ms), checksums);
-  }
-
-  // The frame whose first byte (or kTimedOut, kClosed) has been read.
-  Frame rest_of(int type, bool checksums) {
-    Frame frame;
-    // With checksums a client may send an empty data block as its checksum
-    // alone, without STX and length: a NUL, which starts no frame.  One is
-    // passed over; more are no frame.
-    if (checksums && type == 0) type = port_.read_byte(timeout_ms_);
-    if (type < 0) return frame.kind = type == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
-    int second = port_.read_byte(timeout_ms_);
-    if (second < 0) return frame.kind = second == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
-    switch (type) {
-      case ENQ:
-        frame.kind = second == 1 ? Kind::SI : Kind::Bad;
-        return frame;
-      case ACK:
-        frame.kind = second == 1 ? Kind::RR : second == 2 ? Kind::RF : second == 3 ? Kind::AF
-                   : second == 4 ? Kind::AT : second == 5 ? Kind::CA : second == ACK ? Kind::RT : Kind::Bad;
-        return frame;
-      case ETX:
-        frame.kind = second == 1 ? Kind::EF : Kind::Bad;
-        return frame;
-      case EOT:
-        frame.kind = second == 1 ? Kind::ET : Kind::Bad;
-        return frame;
-      case SOH:
-      case NAK:
-      case CAN:
-      case STX:
-        break;
-      default:
-        return frame;
-    }
-    size_t length = type == STX && second == 0 ? 256 : static_cast<size_t>(second);
-    if (type == STX && checksums) ++length;
-    frame.body.resize(length);
-    for (size_t i = 0; i < length; ++i) {
-      int b = port_.read_byte(timeout_ms_);
-      if (b < 0) return frame.kind = b == YappPort::kTimedOut ? Kind::TimedOut : Kind::Closed, frame;
-      frame.body[i] = static_cast<char>(b);
-    }
-    if (type == SOH) frame.kind = Kind::HD;
-    if (type == STX) frame.kind = Kind::DT;
-    if (type == CAN) frame.kind = Kind::CN;
-    if (type == NAK) frame.kind = frame.body.size() >= 2 && frame.body[0] == 'R' && frame.body[1] == '\0' ? Kind::RE
-                                                                                                     : Kind::NR;
-    return frame;
-  }
-
- private:
-  YappPort& port_;
-  int timeout_ms_;
-  int cancel_wait_ms_;
-};
 
 // The printable part of a reason from the peer.
 std::string reason_text(std::string_view body) {
@@ -140,12 +54,12 @@ bool parse_decimal(const std::string& text, uint64_t& value) {
 // peer's CA (or its own CN, which is answered) or for the timeout.
 // Data frames still on their way are read as such, so that the CA after
 // them is seen.
-void cancel(YappPort& port, Reader& reader, const std::string& reason, bool checksums = false) {
-  port.send_frame(frame_of(CAN, reason.substr(0, 255)));
+void cancel(YappPort& port, FrameReader& reader, const std::string& reason, bool checksums = false) {
+  port.send_frame(yapp::cancel(reason));
   reader.waiting_for_cancel();
   for (;;) {
     Frame f = reader.next(checksums);
-    if (f.kind == Kind::CN) port.send_frame(two(ACK, 5));
+    if (f.kind == Kind::CN) port.send_frame(yapp::frame(Kind::CA));
     if (f.kind == Kind::CA || f.kind == Kind::CN || f.kind == Kind::TimedOut || f.kind == Kind::Closed) return;
   }
 }
@@ -167,11 +81,11 @@ std::string failure_of(const Frame& f) {
 
 // Gives the outcome of a frame that the current state does not expect: a
 // CN is answered, a broken link is left alone, anything else aborts.
-YappResult unexpected(YappPort& port, Reader& reader, const Frame& f, YappResult result) {
+YappResult unexpected(YappPort& port, FrameReader& reader, const Frame& f, YappResult result) {
   result.ok = false;
   result.reason = failure_of(f);
   if (f.kind == Kind::CN)
-    port.send_frame(two(ACK, 5));
+    port.send_frame(yapp::frame(Kind::CA));
   else if (f.kind != Kind::Closed && f.kind != Kind::NR)
     cancel(port, reader, f.kind == Kind::TimedOut ? "timeout" : "protocol error");
   return result;
@@ -198,7 +112,7 @@ std::string part_file_path(const std::string& host_path, const std::string& owne
 YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options) {
   YappResult result;
   result.name = source.dos_name;
-  Reader reader(port, options);
+  FrameReader reader = reader_for(port, options);
 
   // S: the user starts his client's download by hand, often some seconds
   // after the command: SI goes out again until he does.  What his client
@@ -206,9 +120,9 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
   // person whose terminal takes no transfer, and who is told at once.
   Frame f;
   for (int tries = 1;; ++tries) {
-    if (!port.send_frame(two(ENQ, 1))) return result.reason = "link lost", result;
+    if (!port.send_frame(yapp::frame(Kind::SI))) return result.reason = "link lost", result;
     const int first = port.read_byte(options.si_retry_ms);
-    if (first >= 0 && first != ACK && first != NAK && first != CAN) {
+    if (first >= 0 && first != ACK && first != yapp::NAK && first != yapp::CAN) {
       port.drop_typed_line(first);
       result.typed = true;
       result.reason = "a line was typed instead of starting the transfer";
@@ -223,7 +137,7 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
     // SH
     std::string header = source.dos_name + '\0' + std::to_string(source.size) + '\0' + hex4(source.dos_date) +
                          hex4(source.dos_time) + '\0';
-    if (!port.send_frame(frame_of(SOH, header))) return result.reason = "link lost", result;
+    if (!port.send_frame(yapp::frame(Kind::HD, header))) return result.reason = "link lost", result;
     // A client that started between two SI answers both.
     do f = reader.next(false);
     while (f.kind == Kind::RR);
@@ -261,14 +175,7 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
     left -= static_cast<uint64_t>(got);
     for (long at = 0; at < got;) {
       size_t n = std::min<size_t>(options.block, static_cast<size_t>(got - at));
-      frame.assign(1, static_cast<char>(STX));
-      frame += static_cast<char>(n == 256 ? 0 : n);
-      frame.append(buffer.data() + at, n);
-      if (checksums) {
-        unsigned char sum = 0;
-        for (size_t i = 0; i < n; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(buffer[at + i]));
-        frame += static_cast<char>(sum);
-      }
+      yapp::data_frame(frame, buffer.data() + at, n, checksums);
       if (!port.send_frame(frame)) return result.reason = "link lost", result;
       at += static_cast<long>(n);
       result.bytes += n;
@@ -279,12 +186,12 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
     }
   }
   // SE, ST
-  if (!port.send_frame(two(ETX, 1))) return result.reason = "link lost", result;
+  if (!port.send_frame(yapp::frame(Kind::EF))) return result.reason = "link lost", result;
   f = reader.next(false);
   if (f.kind != Kind::AF) return unexpected(port, reader, f, result);
-  if (!port.send_frame(two(EOT, 1))) return result.reason = "link lost", result;
+  if (!port.send_frame(yapp::frame(Kind::ET))) return result.reason = "link lost", result;
   f = reader.next(false);
-  if (f.kind == Kind::CN) port.send_frame(two(ACK, 5));
+  if (f.kind == Kind::CN) port.send_frame(yapp::frame(Kind::CA));
   result.ok = true;
   return result;
 }
@@ -413,22 +320,22 @@ class Upload {
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options) {
   YappResult result;
-  Reader reader(port, options);
+  FrameReader reader = reader_for(port, options);
   // R
   Frame f = reader.next(false);
   if (f.kind != Kind::SI) return unexpected(port, reader, f, result);
-  if (!port.send_frame(two(ACK, 1))) return result.reason = "link lost", result;
+  if (!port.send_frame(yapp::frame(Kind::RR))) return result.reason = "link lost", result;
 
   int files = 0;
   for (;;) {
     // RH
     f = reader.next(false);
     if (f.kind == Kind::SI) {
-      port.send_frame(two(ACK, 1));
+      port.send_frame(yapp::frame(Kind::RR));
       continue;
     }
     if (f.kind == Kind::ET) {
-      port.send_frame(two(ACK, 4));
+      port.send_frame(yapp::frame(Kind::AT));
       result.ok = files > 0;
       if (!result.ok) result.reason = "no file was sent";
       return result;
@@ -452,7 +359,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
     uint64_t kept = 0;
     if (refusal.empty()) upload.open(target, host_path, size, kept, refusal);
     if (!refusal.empty()) {
-      port.send_frame(frame_of(NAK, refusal));
+      port.send_frame(yapp::frame(Kind::NR, refusal));
       result.reason = refusal;
       return result;
     }
@@ -461,9 +368,9 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
     if (kept > 0) {
       std::string body = std::string("R") + '\0' + std::to_string(kept) + '\0';
       if (checksums) body += std::string("C") + '\0';
-      port.send_frame(frame_of(NAK, body));
+      port.send_frame(yapp::frame(Kind::NR, body));
     } else {
-      port.send_frame(checksums ? two(ACK, ACK) : two(ACK, 2));
+      port.send_frame(checksums ? yapp::frame(Kind::RT) : yapp::frame(Kind::RF));
     }
 
     // RD
@@ -472,9 +379,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
       if (f.kind == Kind::DT) {
         size_t n = f.body.size() - (checksums ? 1 : 0);
         if (checksums) {
-          unsigned char sum = 0;
-          for (size_t i = 0; i < n; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(f.body[i]));
-          if (sum != static_cast<unsigned char>(f.body[n])) {
+          if (yapp::checksum(f.body.data(), n) != static_cast<unsigned char>(f.body[n])) {
             result.reason = "checksum error";
             cancel(port, reader, "checksum error", checksums);
             return result;
@@ -503,7 +408,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
           cancel(port, reader, refusal.starts_with("incomplete") ? "size mismatch" : refusal);
           return result;
         }
-        port.send_frame(two(ACK, 3));
+        port.send_frame(yapp::frame(Kind::AF));
         ++files;
         break;
       }
