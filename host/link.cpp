@@ -45,15 +45,13 @@ Link::Read Link::read_line(std::string& line, int timeout_ms) {
         if (!partial_line_.empty()) partial_line_.pop_back();
         continue;
       }
-      // A client's SI at the prompt: no upload waits for it (the module
-      // refused the YU, or the transfer is over), and a client left without
-      // an answer sends SI again for minutes before it gives up.
+      // An SI that a YAPP client sends at the prompt, before anything is
+      // typed on the line, is no typing: the session answers it.
       const bool si_started = si_started_;
       si_started_ = b == yapp::ENQ && partial_line_.empty();
       if (si_started && yapp::two_byte_kind(yapp::ENQ, b) == yapp::Kind::SI) {
-        // A lost write has closed the link.
-        if (!send_frame(yapp::not_ready("no upload is waiting"))) return Read::Closed;
-        continue;
+        line.clear();
+        return Read::YappOffer;
       }
       if (b < 0x20) continue;
       if (partial_line_.size() >= settings_.max_line)

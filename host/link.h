@@ -49,9 +49,10 @@ class Link : public YappPort {
   bool client_speaks_telnet() const { return transport_.client_speaks_telnet(); }
   const LinkSettings& settings() const { return settings_; }
 
-  enum class Read { Line, TooLong, Closed, TimedOut };
+  enum class Read { Line, TooLong, YappOffer, Closed, TimedOut };
   // One line, without its line end, as code page 437 bytes; timeout_ms < 0
-  // waits for ever.
+  // waits for ever.  A YAPP SI before anything is typed on a line is no
+  // part of it: YappOffer, and the line goes on being read at the next call.
   Read read_line(std::string& line, int timeout_ms);
 
   // A byte of a YAPP frame: 0 to 255, kTimedOut or kClosed.

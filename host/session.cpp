@@ -9,6 +9,7 @@
 #include "host/login_failures.h"
 #include "host/module_run.h"
 #include "host/password.h"
+#include "host/yapp_frame.h"
 #include "platform/dos_files.h"
 #include "platform/host_file.h"
 #include "platform/link_io.h"
@@ -74,22 +75,29 @@ class Session {
 bool Session::read_line(std::string& line, bool& too_long) {
   too_long = false;
   const int idle_ms = config_.idle_minutes > 0 ? static_cast<int>(config_.idle_minutes * 60000) : -1;
-  switch (link_.read_line(line, idle_ms)) {
-    case Link::Read::Line:
-      return true;
-    case Link::Read::TooLong:
-      too_long = true;
-      return true;
-    case Link::Read::TimedOut:
-      send("\r\nNo activity for " + std::to_string(static_cast<int>(config_.idle_minutes)) +
-           " minutes: disconnecting.  73\r\n");
-      end_reason_ = "idle timeout";
-      return false;
-    case Link::Read::Closed:
-      end_reason_ = link_io::stop_requested() ? "hang-up" : "link closed";
-      return false;
+  for (;;) {
+    switch (link_.read_line(line, idle_ms)) {
+      case Link::Read::YappOffer:
+        // A client's SI at the prompt: no upload waits for it (the module
+        // refused the YU, or the transfer is over), and a client left without
+        // an answer sends SI again for minutes before it gives up.
+        if (link_.send_frame(yapp::not_ready("no upload is waiting"))) continue;
+        [[fallthrough]];
+      case Link::Read::Closed:
+        end_reason_ = link_io::stop_requested() ? "hang-up" : "link closed";
+        return false;
+      case Link::Read::Line:
+        return true;
+      case Link::Read::TooLong:
+        too_long = true;
+        return true;
+      case Link::Read::TimedOut:
+        send("\r\nNo activity for " + std::to_string(static_cast<int>(config_.idle_minutes)) +
+             " minutes: disconnecting.  73\r\n");
+        end_reason_ = "idle timeout";
+        return false;
+    }
   }
-  return false;
 }
 
 bool Session::identify(const LinkStart& start) {
