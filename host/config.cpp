@@ -140,6 +140,7 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
     return parse_int(value, 0, LLONG_MAX, number) && (c.max_upload = static_cast<uint64_t>(number), true);
   if (key == "resume") return parse_switch(value, c.resume);
   if (key == "describe_uploads") return parse_switch(value, c.describe_uploads);
+  if (key == "yapp_checksums") return parse_switch(value, c.yapp_checksums);
   if (key == "first_line_call") return parse_switch(value, c.first_line_call);
   if (key == "login_tries")
     return parse_int(value, 1, 10, number) && (c.login_tries = static_cast<int>(number), true);

@@ -54,6 +54,7 @@ YappOptions yapp_options(const StationConfig& c) {
   o.si_tries = c.yapp_tries;
   o.max_upload = c.max_upload;
   o.resume = c.resume;
+  o.checksums = c.yapp_checksums;
   o.file_mode = c.file_mode;
   return o;
 }

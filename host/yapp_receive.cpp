@@ -197,7 +197,7 @@ class Receiver : yapp::Transfer {
       return false;
     }
     // A sender that gives date and time knows the checksum extension.
-    const bool checksums = fields.size() >= 3 && fields[2].size() == 8;
+    const bool checksums = options_.checksums && fields.size() >= 3 && fields[2].size() == 8;
     if (kept > 0) {
       std::string body = std::string("R") + '\0' + std::to_string(kept) + '\0';
       if (checksums) body += std::string("C") + '\0';

@@ -61,8 +61,8 @@ class Sender : yapp::Transfer {
 
   // SH: the header, with the file's DOS date and time for YAPP-C.
   State sh() {
-    const std::string header = source_.dos_name + '\0' + std::to_string(source_.size) + '\0' +
-                               hex4(source_.dos_date) + hex4(source_.dos_time) + '\0';
+    std::string header = source_.dos_name + '\0' + std::to_string(source_.size) + '\0';
+    if (options_.checksums) header += hex4(source_.dos_date) + hex4(source_.dos_time) + '\0';
     if (!send(yapp::frame(Kind::HD, header))) return State::Done;
     // A client that started between two SI answers both.
     Frame f;
