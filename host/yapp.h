@@ -1,8 +1,8 @@
 // YAPP file transfers over the link: sending for YD, receiving for YU, with
 // the checksum extension (the receiver answers a header with ACK ACK) and
 // resume, over the frames of host/yapp_frame.h.  Each frame leaves in a
-// write of its own: the clients read an AX.25 link
-// frame by frame and drop whatever shares a frame with a YAPP frame.
+// write of its own: the clients read an AX.25 link frame by frame and drop
+// whatever shares a frame with a YAPP frame.
 #pragma once
 
 #include <cstdint>
