@@ -49,10 +49,7 @@ Link::Read Link::read_line(std::string& line, int timeout_ms) {
       // typed on the line, is no typing: the session answers it.
       const bool si_started = si_started_;
       si_started_ = b == yapp::ENQ && partial_line_.empty();
-      if (si_started && yapp::two_byte_kind(yapp::ENQ, b) == yapp::Kind::SI) {
-        line.clear();
-        return Read::YappOffer;
-      }
+      if (si_started && yapp::two_byte_kind(yapp::ENQ, b) == yapp::Kind::SI) return Read::YappOffer;
       if (b < 0x20) continue;
       if (partial_line_.size() >= settings_.max_line)
         overlong_ = true;

@@ -53,6 +53,7 @@ class Link : public YappPort {
   // One line, without its line end, as code page 437 bytes; timeout_ms < 0
   // waits for ever.  A YAPP SI before anything is typed on a line is no
   // part of it: YappOffer, and the line goes on being read at the next call.
+  // `line` is set only for Line and TooLong.
   Read read_line(std::string& line, int timeout_ms);
 
   // A byte of a YAPP frame: 0 to 255, kTimedOut or kClosed.
