@@ -98,6 +98,18 @@ TEST_F(YappReceive, AWholeUploadPlainAndWithChecksums) {
   }
 }
 
+// With the extension off a YAPP-C header gets the plain answer, and the
+// data comes without checksums.
+TEST_F(YappReceive, PlainYappOnlyWhenChecksumsAreOff) {
+  options.checksums = false;
+  port.answer(RR, header("a.bin", 3, true));
+  port.answer(RF, data("abc", false) + EF);
+  port.answer(AF, ET);
+  EXPECT_TRUE(receive().ok);
+  EXPECT_EQ(port.pieces, (std::vector<std::string>{RR, RF, AF, AT}));
+  EXPECT_EQ(station.read_file("up/A.BIN"), "abc");
+}
+
 // Into a directory the sender may send several files; to a named file one.
 TEST_F(YappReceive, SeveralFilesUnlessTheFileIsNamed) {
   port.answer(RR, SI);  // a repeated SI is answered again

@@ -115,6 +115,21 @@ TEST_F(YappSend, AReceiverThatSkipsTheHeaderAndOneThatAnswersTwoOffers) {
   EXPECT_EQ(data_sent(false), "abc");
 }
 
+// With the extension off the header carries no date and time, so that the
+// client does not take it for a YAPP-C sender.
+TEST_F(YappSend, PlainYappOnlyWhenChecksumsAreOff) {
+  options.checksums = false;
+  offer("abc", 3);
+  port.answer(SI, RR);
+  port.answer("\x01", RF);
+  port.answer(EF, AF);
+  port.answer(ET, AT);
+  EXPECT_TRUE(send().ok);
+  ASSERT_GE(port.pieces.size(), 2u);
+  EXPECT_EQ(port.pieces[1], std::string("\x01\x0b" "FILE.BIN\0" "3\0", 13));
+  EXPECT_EQ(data_sent(false), "abc");
+}
+
 // SI goes out the configured number of times; then the receiver is told.
 TEST_F(YappSend, NobodyAnsweringTheOffer) {
   offer("abc", 3);
