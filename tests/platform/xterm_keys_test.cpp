@@ -71,6 +71,13 @@ const KeyCase kKeyCases[] = {
     {"\x82", {0x82}},                   // not UTF-8: a code page 437 byte
     {"\xc3x", {0xC3, 'x'}},             // broken sequence
     {"\xc3", {0xC3}},
+    // Overlong forms, surrogates and code points above U+10FFFF are no
+    // UTF-8: each byte stands as a code page 437 byte.
+    {"\xe0\x81\x81", {0xE0, 0x81, 0x81}},  // an overlong A
+    {"\xc1\x81", {0xC1, 0x81}},
+    {"\xed\xa0\x80", {0xED, 0xA0, 0x80}},  // a surrogate
+    {"\xf4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},
+    {"\xf0\x9f\x98\x80", {}},             // well-formed, not on the page
 };
 
 TEST(DecodeXtermKey, Table) {
@@ -91,7 +98,7 @@ TEST(DecodeXtermKey, NulIsDropped) {
 
 // While more bytes may come, a prefix of a sequence waits for them.
 TEST(DecodeXtermKey, UnfinishedSequencesWaitForMoreBytes) {
-  for (const char* prefix : {"\x1b", "\x1b[", "\x1b[21", "\x1bO", "\r", "\xe2\x95", "\xc3"}) {
+  for (const char* prefix : {"\x1b", "\x1b[", "\x1b[21", "\x1bO", "\r", "\xe2\x95", "\xc3", "\xf0\x9f\x98"}) {
     Codes out;
     EXPECT_EQ(console::decode_xterm_key(prefix, false, out), 0u) << "prefix of length " << std::string(prefix).size();
     EXPECT_TRUE(out.empty());
@@ -102,6 +109,15 @@ TEST(DecodeXtermKey, UnfinishedSequencesWaitForMoreBytes) {
   out.clear();
   EXPECT_EQ(console::decode_xterm_key("\x1bq", false, out), 1u);
   EXPECT_EQ(out, (Codes{key::kEsc}));
+}
+
+// A beginning that no more bytes can make UTF-8 is decided at once.
+TEST(DecodeXtermKey, ABrokenBeginningDoesNotWait) {
+  for (const char* bytes : {"\xe0\x80", "\xed\xa0", "\xc3x"}) {
+    Codes out;
+    EXPECT_EQ(console::decode_xterm_key(bytes, false, out), 1u) << "first byte " << std::hex << (bytes[0] & 0xFF);
+    EXPECT_EQ(out, (Codes{static_cast<unsigned char>(bytes[0])}));
+  }
 }
 
 }  // namespace
