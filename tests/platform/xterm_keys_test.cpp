@@ -120,4 +120,53 @@ TEST(DecodeXtermKey, ABrokenBeginningDoesNotWait) {
   }
 }
 
+// The stream over a scripted reader: each fill gives the next piece of
+// input, or reports that the time passed (nullptr) or that input ended (at
+// the end of the script), and records how long it was allowed to wait.
+struct ScriptedReader {
+  explicit ScriptedReader(std::vector<const char*> script) : pieces(std::move(script)) {}
+  std::vector<const char*> pieces;
+  std::vector<int> waits;
+  size_t next = 0;
+
+  console::XtermKeyStream::Reader reader() {
+    return [this](int timeout_ms, std::string& bytes) {
+      waits.push_back(timeout_ms);
+      if (next == pieces.size()) return console::XtermKeyStream::Fill::Ended;
+      const char* piece = pieces[next++];
+      if (!piece) return console::XtermKeyStream::Fill::Nothing;
+      bytes += piece;
+      return console::XtermKeyStream::Fill::Got;
+    };
+  }
+};
+
+TEST(XtermKeyStream, APollWaitsAsLongAsItsCallerAllows) {
+  ScriptedReader script({nullptr, "x"});
+  console::XtermKeyStream stream(script.reader());
+  EXPECT_FALSE(stream.key_waiting(30));
+  EXPECT_TRUE(stream.key_waiting(30));
+  EXPECT_EQ(stream.read_key(), 'x');
+  // Never a poll of 0 that a caller's loop would spin on.
+  EXPECT_EQ(script.waits, (std::vector<int>{30, 30}));
+}
+
+TEST(XtermKeyStream, TheRestOfASequenceGetsAMomentThenTheBytesStand) {
+  ScriptedReader script({"\x1b", nullptr, "\x1b[", "D", "\r", nullptr});
+  console::XtermKeyStream stream(script.reader());
+  EXPECT_EQ(stream.read_key(), key::kEsc);
+  EXPECT_EQ(stream.read_key(), 0);
+  EXPECT_EQ(stream.read_key(), key::kLeft);
+  EXPECT_EQ(stream.read_key(), key::kEnter);
+  ASSERT_EQ(script.waits.size(), 6u);
+  EXPECT_EQ(script.waits[0], -1);  // a key read waits without limit
+  EXPECT_GT(script.waits[1], 0);   // the rest of the ESC's sequence: a moment
+  EXPECT_GT(script.waits[5], 0);   // a LF after the CR: a moment
+  // Once the input has ended every key is F10.
+  EXPECT_EQ(stream.read_key(), 0);
+  EXPECT_EQ(stream.read_key(), key::kF10);
+  EXPECT_EQ(stream.read_key(), 0);
+  EXPECT_EQ(stream.read_key(), key::kF10);
+}
+
 }  // namespace
