@@ -25,6 +25,9 @@ if(WIN32)
 else()
   install(TARGETS brimlo station-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS sorvik RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+  # The archive viewer is no command of its own: the module finds it along
+  # the PATH the station config gives.
+  install(TARGETS fv RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brimlo)
 
   # Every page in man/ (NAME.SECTION), whoever added it: a glob re-checked at
   # each build, so that a new page needs no change here.

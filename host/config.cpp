@@ -84,6 +84,7 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
   if (key == "name") return c.name = value, !value.empty();
   if (key == "pg") return c.pg = host_dir(r, value), true;
   if (key == "module") return c.module = host_dir(r, value), true;
+  if (key == "sessions") return c.sessions = host_dir(r, value), !value.empty();
   if (key == "drives") return set_drives(r, value);
   if (key == "path") return c.path = value, true;
   if (key == "comspec") return c.comspec = host_dir(r, value), true;
@@ -119,6 +120,8 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
   if (key == "max_upload")
     return parse_int(value, 0, LLONG_MAX, number) && (c.max_upload = static_cast<uint64_t>(number), true);
   if (key == "resume") return parse_switch(value, c.resume);
+  if (key == "describe_uploads") return parse_switch(value, c.describe_uploads);
+  if (key == "yapp_checksums") return parse_switch(value, c.yapp_checksums);
   if (key == "first_line_call") return parse_switch(value, c.first_line_call);
   if (key == "login_tries")
     return parse_int(value, 1, 10, number) && (c.login_tries = static_cast<int>(number), true);
@@ -221,7 +224,7 @@ std::string user_of_section(std::string_view section) {
 
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
-  std::string base = call.substr(0, call.find('-'));
+  std::string base = call.substr(0, call.find_first_of("-/"));
   for (char& c : base) c = ascii::upper(c);
   return base;
 }

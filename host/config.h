@@ -29,6 +29,7 @@ struct StationConfig {
   std::string name = "STATION";
   std::string pg;           // host directory the module runs in
   std::string module;       // the brimlo program
+  std::string sessions;     // holds a folder per live session; empty: the system's default
   std::string drives;       // DOS_DRIVES, entries with absolute directories
   // PATH of the module's children: the package's own helpers (FV) first.
   std::string path = "/usr/libexec/brimlo:/usr/local/bin:/usr/bin:/bin";
@@ -49,6 +50,8 @@ struct StationConfig {
   int yapp_tries = 12;        // SI sent at most this often
   uint64_t max_upload = 10000000;  // bytes; 0: no limit
   bool resume = false;
+  bool describe_uploads = true;  // ask the uploader for the file's label
+  bool yapp_checksums = true;  // offer and accept the checksum extension
   bool first_line_call = false;
   int login_tries = 3;
   double login_delay = 3;  // seconds after a wrong password
@@ -77,7 +80,8 @@ int ini_entries(std::string_view text, std::vector<IniEntry>& entries, std::vect
 // -> "G4ABC", "user *" -> "*"; empty for a section that is no user's.
 std::string user_of_section(std::string_view section);
 
-// The callsign without its SSID, upper-cased: "g4abc-7" -> "G4ABC".
+// The callsign without its SSID and portable suffix, upper-cased:
+// "g4abc-7" -> "G4ABC", "G4ABC/P" -> "G4ABC".
 std::string base_call(const std::string& call);
 
 // The profile for a callsign (its SSID dropped): its own section, else the

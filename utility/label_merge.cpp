@@ -282,12 +282,18 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
     ++(run.operator_edited.size() == edits ? run.counts.kept : run.counts.changed);
   } else if (run.flags->ask_new) {
     ++run.counts.added;
+    // The archive's own description is proposed in the field, which then
+    // proposes what the operator accepted to the next file, as always.
+    std::string own = run.describe ? run.describe(visited_path) : std::string();
+    if (!own.empty()) std::snprintf(run.default_label, labels::kLabelSize, "%s", own.c_str());
     ask_operator(run);
     mark_operator_edit(run, visited_path);
     new_record(run, visited_path);
   } else {
     ++run.counts.added;
+    std::string own = run.describe ? run.describe(visited_path) : std::string();
     new_record(run, visited_path);
+    if (!own.empty()) set_label_text(run.record, own.c_str());
     if (run.flags->ask_all) review_label(run, visited_path);
   }
 

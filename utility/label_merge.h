@@ -51,6 +51,9 @@ struct MergeRun {
   // for one file is proposed for the next.  kLabelSize bytes.
   char* default_label = nullptr;
   OperatorFlags* flags = nullptr;  // /NEW and /ALL; F10 in the field clears both
+  // --diz: the description a new file gives itself (an archive's
+  // FILE_ID.DIZ), empty when none; without it new files get the default.
+  std::string (*describe)(const char* dos_path) = nullptr;
   // One record buffer for every read and every write.  Only path, label and
   // stamp are ever set; the other bytes keep what the last read left, as the
   // stored files have always carried them.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,18 @@
 #include "platform/file_lock.h"
 #include "platform/run_as.h"
 #include "platform/station_config.h"
+#include "utility/archive_descriptions.h"
+#include "utility/description_import.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/information_options.h"
+#include "utility/label_check.h"
 #include "utility/label_commit.h"
+#include "utility/label_export.h"
 #include "utility/label_merge.h"
+#include "utility/long_options.h"
 #include "utility/old_path_filter.h"
+#include "utility/shared_files.h"
 #include "utility/shown_paths.h"
 #include "utility/sorvik_config.h"
 
@@ -30,8 +37,6 @@ namespace {
 
 constexpr const char* kNewFileName = "YAPPLBL.TMP";
 constexpr const char* kOldFileName = "YAPPLBL.OLD";
-// The label directory (at most 80 characters) and a file name.
-constexpr size_t kLabelPathSize = kLabelDirectoryMax + 16;
 
 // Code page 437 double-line box characters.
 constexpr char kDoubleTopLeft = '\xC9';
@@ -145,12 +150,6 @@ bool replace_label_file(const char* label_directory, const char* label_path, boo
   return dos::replace_file(kNewFileName, label_path);
 }
 
-// The files of the label directory that the run shares with LABEL.
-struct SharedFiles {
-  char label[kLabelPathSize];
-  char lock[kLabelPathSize];
-  char journal[kLabelPathSize];
-};
 
 // How long a starting sorvik lets a LABEL's one-moment look at the Rebuild
 // slot pass before it decides that another rebuild runs.
@@ -215,14 +214,6 @@ bool read_operator_option(const char* word, OperatorFlags& flags) {
     return false;
   }
   return true;
-}
-
-SharedFiles shared_files_of(const SorvikConfig& config) {
-  SharedFiles files;
-  std::snprintf(files.label, sizeof files.label, "%s%s", config.label_directory, labels::kLabelFileName);
-  std::snprintf(files.lock, sizeof files.lock, "%s%s", config.label_directory, labels::kLockFileName);
-  std::snprintf(files.journal, sizeof files.journal, "%s%s", config.label_directory, labels::kJournalFileName);
-  return files;
 }
 
 // One rebuild at a time: a second one would share YAPPLBL.TMP.  Taken
@@ -347,7 +338,39 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
   return result;
 }
 
-int run(int argc, char** argv) {
+// --import, --export and --check: plain lines, no screen, no rebuild.
+int run_tool(const LongOptions& options) {
+  SorvikConfig config;
+  switch (read_config(kConfigFileName, config)) {
+    case ConfigStatus::Ok:
+      break;
+    case ConfigStatus::CannotOpen:
+      std::fprintf(stderr, "sorvik: Unable to open %s file.\n", shown_path(kConfigFileName).c_str());
+      return kFailed;
+    case ConfigStatus::BadContent:
+      std::fprintf(stderr, "sorvik: Error while reading %s file.\n", shown_path(kConfigFileName).c_str());
+      return kFailed;
+  }
+  switch (options.tool) {
+    case Tool::Import: {
+      // As for a rebuild: what root made in the label directory would lock
+      // the station's own user out.
+      std::string owner = dos::owner_to_run_as(config.label_directory);
+      if (!owner.empty()) {
+        std::fprintf(stderr, "sorvik: %s belongs to %s: run sorvik as %s, so that the files it makes there stay %s's.\n",
+                     shown_path(config.label_directory).c_str(), owner.c_str(), owner.c_str(), owner.c_str());
+        return kFailed;
+      }
+      return run_import(config, options.argument, options.replace);
+    }
+    case Tool::Export: return run_export(config, options.argument, stdout);
+    case Tool::Check: return run_check(config);
+    case Tool::Rebuild: break;
+  }
+  return kFailed;
+}
+
+int run(int argc, char** argv, bool diz) {
   const int32_t start_time = dos::clock_seconds();
 
   console::clear_screen();
@@ -382,6 +405,7 @@ int run(int argc, char** argv) {
   merge.start_time = start_time;
   merge.default_label = config.default_label;
   merge.flags = &flags;
+  if (diz) merge.describe = archive_description_of;
   OldPathFilter old_paths;
   MergeStatus status = walk_roots(merge, config, old_paths);
   std::fclose(input);
@@ -434,14 +458,39 @@ bool take_station_config(std::vector<char*>& args) {
 int run_sorvik(int argc, char** argv) {
   if (answer_information_option(argc, argv, stdout)) return 0;
   std::vector<char*> args(argv, argv + argc);
+  // --config moves sorvik into the PG folder: the file to import is the one
+  // the operator named from where he stood.
+  std::vector<std::string> absolute;
+  absolute.reserve(args.size());
+  for (char*& arg : args) {
+    std::string_view word = arg;
+    if (!word.starts_with("--import=") || word.size() == 9) continue;
+    std::error_code failed;
+    std::filesystem::path full = std::filesystem::absolute(std::string(word.substr(9)), failed);
+    if (failed) continue;
+    absolute.push_back("--import=" + full.string());
+    arg = absolute.back().data();
+  }
   if (!take_station_config(args)) return kFailed;
+  args.push_back(nullptr);
+  int count = static_cast<int>(args.size() - 1);
+  LongOptions options;
+  std::string error;
+  if (!take_long_options(count, args.data(), options, error)) {
+    std::fprintf(stderr, "sorvik: %s\n", error.c_str());
+    return kFailed;
+  }
+  if (options.diz && !archive_descriptions_available()) {
+    std::fprintf(stderr, "sorvik: --diz: this build reads no archives\n");
+    return kFailed;
+  }
+  if (options.tool != Tool::Rebuild) return run_tool(options);
   ConsoleSession session;
   if (!session.refusal.empty()) {
     std::fprintf(stderr, "sorvik: %s\n", session.refusal.c_str());
     return kFailed;
   }
-  args.push_back(nullptr);
-  return run(static_cast<int>(args.size() - 1), args.data());
+  return run(count, args.data(), options.diz);
 }
 
 }  // namespace sorvik

@@ -27,7 +27,7 @@ using front_test::prompt;
 
 const std::string kUsers =
     "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
-    "[user SYSOP]\nareas = C:\\FILES\\\nprivileges = 6\n";
+    "[user G0SYS]\nareas = C:\\FILES\\\nprivileges = 6\n";
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -112,11 +112,9 @@ TEST_F(Session, WhyAModuleRunDidNotHappenIsLogged) {
     std::string file;
     std::string log_after;
   } cases[] = {
-      {"lock file", [](FrontStation& st) { st.make_dir("pg/USRINFO.LCK"); }, "",
-       "(the lock file cannot be opened: Is a directory)", "cannot open or lock ", "pg/USRINFO.LCK",
-       ": Is a directory"},
-      {"settings", [](FrontStation& st) { st.make_dir("pg/USRINFO.DAT"); }, "",
-       "(the user settings cannot be written: Is a directory)", "cannot write ", "pg/USRINFO.DAT", ": Is a directory"},
+      {"sessions folder", [](FrontStation& st) { st.write_file("sessions", "a file"); }, "",
+       "The station is not available just now", "session of N0CALL not started: the sessions folder ", "sessions",
+       " cannot be opened: Not a directory"},
       {"module", [](FrontStation& st) { st.write_config("module = " + st.path("gone/brimlo") + "\n", kUsers); }, "",
        "not available just now", "cannot start the module ", "gone/brimlo", ": "},
       {"refused line", [](FrontStation&) {}, "CD \"GAMES\"", "Not sent: a double quote",
@@ -191,10 +189,10 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   EXPECT_NE(link.read_to_end().find("Too many failed logins"), std::string::npos);
   EXPECT_EQ(link.wait_exit(), 0);
   EXPECT_EQ(count(s.log_text(), "failed login"), 3u) << s.log_text();
-  // SYSOP has no password: a link that vouches for nothing cannot be him.
+  // G0SYS has no password: a link that vouches for nothing cannot be him.
   Link sysop({"--config=" + s.config_path()});
   sysop.read_until("Callsign: ");
-  sysop.send("SYSOP\r");
+  sysop.send("G0SYS\r");
   sysop.read_until("Password: ");
   sysop.send("\r");
   EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
@@ -204,8 +202,12 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
 // group), a link to it stays a link with the hash in its target, and no
 // hash is left readable by others.
 TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
+  // As root the file is given to another group, which only keeping it can
+  // preserve; as another user only its own group is possible, and mode and
+  // link are what the case shows.
   const group* daemon_group = getgrnam("daemon");
-  if (geteuid() != 0 || !daemon_group) GTEST_SKIP() << "needs root and a daemon group";
+  const uid_t owner = geteuid();
+  const gid_t file_group = owner == 0 && daemon_group ? daemon_group->gr_gid : getegid();
   s.make_dir("etc");
   s.write_config("", kUsers);
   s.write_file("etc/real.ini", s.read_file("station.ini"));
@@ -218,7 +220,7 @@ TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
   } cases[] = {{"group may read", 0640, 0640, false}, {"group may write", 0660, 0660, false},
                {"others may read", 0644, 0640, true}};
   for (const Case& c : cases) {
-    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), 0, daemon_group->gr_gid), 0);
+    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), owner, file_group), 0);
     ASSERT_EQ(chmod(s.path("etc/real.ini").c_str(), c.mode_before), 0);
     station::RunResult set =
         s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()}, "secret\n");
@@ -227,7 +229,8 @@ TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
     ASSERT_EQ(lstat(s.config_path().c_str(), &link_status), 0);
     EXPECT_TRUE(S_ISLNK(link_status.st_mode)) << c.name;
     ASSERT_EQ(stat(s.path("etc/real.ini").c_str(), &target), 0);
-    EXPECT_EQ(target.st_gid, daemon_group->gr_gid) << c.name;
+    EXPECT_EQ(target.st_uid, owner) << c.name;
+    EXPECT_EQ(target.st_gid, file_group) << c.name;
     EXPECT_EQ(target.st_mode & 07777, c.mode_after) << c.name;
     EXPECT_NE(s.read_file("etc/real.ini").find("password = $y$"), std::string::npos) << c.name;
     EXPECT_EQ(count(set.err, "no longer"), c.told ? 1u : 0u) << c.name << ": " << set.err;
@@ -292,14 +295,14 @@ TEST_F(Session, TheLogKeepsItsModeAndShowsNoTypedSecretOrRawByte) {
 TEST_F(Session, FailedLoginsCountAcrossConnectionsPerCallsign) {
   s.write_config("login_delay = 0\n", kUsers);
   set_password(s, "N0CALL", "secret");
-  set_password(s, "SYSOP", "other");
+  set_password(s, "G0SYS", "other");
   asked_login(s, {{"N0CALL", "wrong"}, {"n0call", "wrong"}, {"N0CALL", "wrong"}}, "the link ends");
   const std::string out = asked_login(s, {{"N0CALL", "wrong"}, {"N0CALL", "wrong"}, {"N0CALL", "secret"}}, "the link ends");
   EXPECT_NE(out.find("Too many failed logins as N0CALL just now: try again in 15 minutes."), std::string::npos) << out;
   EXPECT_EQ(out.find("[Brimlo]"), std::string::npos) << out;
   EXPECT_NE(s.log_text().find("login 3 as N0CALL refused: 5 failed logins within 15 minutes"), std::string::npos)
       << s.log_text();
-  EXPECT_NE(asked_login(s, {{"SYSOP", "other"}}, asked_prompt("C:\\")).find(asked_prompt("C:\\")), std::string::npos);
+  EXPECT_NE(asked_login(s, {{"G0SYS", "other"}}, asked_prompt("C:\\")).find(asked_prompt("C:\\")), std::string::npos);
 }
 
 // Passwords are hashed as UTF-8 text: one typed at a UTF-8 terminal opens
@@ -443,7 +446,7 @@ TEST_F(Session, AnIdleLinkGetsAGoodbye) {
 
 TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   s.write_config("comspec = /bin/sh\n", kUsers);
-  Link link(node_args(s, "SYSOP"));
+  Link link(node_args(s, "G0SYS"));
   link.read_until(prompt("C:\\"));
   link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
   usleep(300000);
