@@ -224,9 +224,7 @@ std::string user_of_section(std::string_view section) {
 
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
-  std::string base = call.substr(0, call.find_first_of("-/"));
-  for (char& c : base) c = ascii::upper(c);
-  return base;
+  return ascii::upper_case(std::string_view(call).substr(0, call.find_first_of("-/")));
 }
 
 bool read_config(const std::string& path, StationConfig& config, std::string& error) {
