@@ -11,17 +11,6 @@
 
 namespace host {
 
-namespace {
-
-// The label file the module reads, by DOS path: the front's own DOS
-// position may not stay in the PG directory.
-std::string label_file_of(const StationConfig& config) {
-  std::string dos_path;
-  if (dos::dos_path_of_host_file((config.pg + "/" + labels::kLabelFileName).c_str(), dos_path)) return dos_path;
-  return labels::kLabelFileName;
-}
-
-}  // namespace
 
 bool ask_upload_description(UserLink& user, const AreaFile& file) {
   const std::string own = file_id::archive_description(file.host_path);
