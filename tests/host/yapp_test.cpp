@@ -468,7 +468,9 @@ TEST_F(Yapp, AnUploadShorterThanItsHeaderFails) {
               std::string::npos);
     EXPECT_FALSE(s.exists("files/SHORT.BIN"));
     ASSERT_EQ(s.exists("files/.SHORT.BIN.N0CALL.part"), resume);
-    if (resume) EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+    if (resume) {
+      EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+    }
   }
   EXPECT_NE(s.log_text().find("N0CALL-7 upload SHORT.BIN 500 bytes: failed, incomplete, 500 of 900 bytes; file " +
                               s.path("files/SHORT.BIN")),
