@@ -285,6 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
                    crlf("Error while reading YAPPLBL.SYS, operation aborted.\n\n")},
         // The first pass fails, the return to the start clears the error.
         SorvikCase{"label_file_first_read_fails", "read:YAPPLBL.SYS:1", 0, ""},
+        // Reads that deliver less than they asked for have not failed: the
+        // rest is read, down to the last record, whose label is kept.
+        SorvikCase{"label_file_reads_come_short", "short:YAPPLBL.SYS", 0, ""},
         SorvikCase{"output_does_not_open", "open:YAPPLBL.TMP", 1, crlf("Error: Unable to open YAPPLBL.TMP\n")},
         SorvikCase{"output_write_fails", "write:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
