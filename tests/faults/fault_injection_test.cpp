@@ -135,6 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrimloCase{"find_without_label_file", {"FIND", "ZIP"}, "open:YAPPLBL.SYS", 1, kNoHits},
         BrimloCase{"find_every_read_fails", {"FIND", "space", "/L"}, "read:YAPPLBL.SYS", 0,
                    fatal("5:Unable to read YAPPLBL.SYS")},
+        // Reads that deliver pieces of records have not failed: the last
+        // record is found whole.
+        BrimloCase{"find_reads_come_short", {"FIND", "space", "/L"}, "short:YAPPLBL.SYS", 1, spaced_prompt("C:\\"),
+                   "Space game"},
         BrimloCase{"settings_do_not_open", {"LIST"}, "open:USRINFO.DAT", 0, fatal("1:Unable to open USRINFO.DAT")},
         BrimloCase{"state_does_not_open", {"LIST"}, "open:K1ABC", 0, fatal("4:Unable to read temporary files")}),
     case_name);

@@ -6,8 +6,8 @@
    IO_SHIM_FAULT  faults, separated by ',': OP:NAME[:N[+]]
                   OP    open, read, write, flush, close, rename, delete, sync,
                         short (a read of the descriptor, at an offset or
-                        not, delivers half of what it asked for, at least
-                        one byte: no failure, but what a busy system may do)
+                        not, delivers at most 100 bytes, less than a label
+                        record: no failure, but what a busy system may do)
                   NAME  the file's name without its directory, letter case
                         ignored ("YAPPLBL.SYS"), or "*" for every file; a
                         directory opened to be synced goes by its own name
@@ -465,11 +465,13 @@ int openat(int dir, const char* path, int flags, ...) {
   return fd;
 }
 
-/* The size a read of the file asks the system for: half of it when a short
-   read is due.  The read itself succeeds, so errno stays as it was. */
+/* The size a read of the file asks the system for: at most 100 bytes when
+   a short read is due.  The read itself succeeds, so errno stays as it
+   was. */
+#define SHORT_READ 100
 static size_t read_size(const char* name, size_t size) {
   int saved = errno;
-  if (should_fail(OP_SHORT, name) && size > 1) size /= 2;
+  if (should_fail(OP_SHORT, name) && size > SHORT_READ) size = SHORT_READ;
   errno = saved;
   return size;
 }
