@@ -396,15 +396,21 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
       if (r.status == 0) {
         ASSERT_TRUE(after == kOldLabels) << "a failed LABEL changed the file";
       }
-    } else if (c.sorvik && r.status != 0 && r.out.find("on the disk") == std::string::npos) {
-      ASSERT_TRUE(after == kOldLabels) << "a failed rebuild changed the label file";
     } else if (c.sorvik) {
+      if (r.status != 0 && after == kOldLabels) continue;  // a failed rebuild keeps the old file
+      if (r.status != 0) {
+        // Only the directory's sync can fail after the move: what the run
+        // wrote is then in place, as after a success.  The run says so, but
+        // the write of that line may fail as well, so the label file shows
+        // that the move was made, and no other error may have come before.
+        std::string said = r.out;
+        const std::string unsynced = "Error: Unable to put D:\\YAPPLBL.SYS on the disk";
+        if (size_t line = said.find(unsynced); line != std::string::npos) said.erase(line, unsynced.size());
+        ASSERT_EQ(said.find("Error"), std::string::npos) << "a failed rebuild changed the label file";
+      }
       // A directory whose own look-up fails reads as missing and yields no
       // entries, so a rebuild that succeeds may lack the records below it;
       // what it wrote are whole records of the new file, in walk order.
-      // Only the directory's sync can fail after the move: what the run
-      // wrote is then in place as after a success, the same walk with the
-      // same gaps, and the run says that it may not be on the disk.
       size_t at = 0;
       for (size_t k = 0; k < after.size(); k += 128) {
         at = new_labels.find(after.substr(k, 128), at);
