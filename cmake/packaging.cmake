@@ -8,7 +8,10 @@
 # session start them), sorvik in sbin/ (only the station operator runs it);
 # man pages from man/ in share/man/manN, gzipped as Debian ships them; the
 # samples of examples/ in share/doc/PACKAGE/examples.  Every path is below
-# the prefix.
+# the prefix but the station's own: its configuration in /etc/station-host
+# and the systemd units in /lib/systemd/system, where a Debian system looks
+# for them (they name the programs in /usr/bin); the maintainer scripts make
+# the station in /var/lib/brimlo from the templates in share/brimlo/station.
 include(GNUInstallDirs)
 
 set(STATION_PACKAGE_NAME brimlo)
@@ -22,6 +25,9 @@ if(WIN32)
 else()
   install(TARGETS brimlo station-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS sorvik RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
+  # The archive viewer is no command of its own: the module finds it along
+  # the PATH the station config gives.
+  install(TARGETS fv RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/brimlo)
 
   # Every page in man/ (NAME.SECTION), whoever added it: a glob re-checked at
   # each build, so that a new page needs no change here.
@@ -47,6 +53,15 @@ else()
   if(station_man_outputs)
     add_custom_target(man_pages ALL DEPENDS ${station_man_outputs})
   endif()
+
+  # The station the package sets up: the configuration (a conffile), the
+  # first files of the PG folder and of the public area, copied by postinst,
+  # and the systemd units, installed but not enabled.
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/station/station.ini DESTINATION /etc/station-host)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/SORVIK.INI ${CMAKE_SOURCE_DIR}/packaging/station/README.TXT
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/${STATION_PACKAGE_NAME}/station)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/station-host.socket ${CMAKE_SOURCE_DIR}/examples/station-host@.service
+          DESTINATION /lib/systemd/system)
 
   file(GLOB station_examples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*)
   install(FILES ${station_examples} DESTINATION ${STATION_DOC_DIR}/examples)
@@ -84,9 +99,21 @@ set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Whoever builds the package for others names themselves here:
+#   cmake -DSTATION_MAINTAINER="Name <address>" ...
+# (see README.md, "Building").  No Homepage field: the project has none.
 set(STATION_MAINTAINER "Station software maintainers <station-software@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+    CACHE STRING "Maintainer field of the Debian package: \"Name <address>\"")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${STATION_MAINTAINER})
+# adduser makes the station's user; ax25d (ax25-tools) is the usual way a
+# node starts station-host.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ax25-tools")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/packaging/debian/conffiles
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postinst
+    ${CMAKE_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

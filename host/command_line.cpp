@@ -1,21 +1,21 @@
 #include "host/command_line.h"
 
+#include <algorithm>
 #include <array>
-
 
 #include "platform/ascii.h"
 
 namespace host {
 
 const char* const kCallsignRule =
-    "a callsign is 1 to 6 letters and digits, optionally followed by -SSID (0 to 15)";
+    "a callsign is 1 to 6 letters and digits with at least one digit, optionally followed by /SUFFIX "
+    "and by -SSID (0 to 15)";
 
 namespace {
 
-bool is_letter_or_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool is_letter_or_digit(char c) { return ascii::is_letter(c) || is_digit(c); }
 
 // DOS opens these names as devices in every directory: a state file called
 // CON would write the user's path to the screen.
@@ -29,15 +29,20 @@ bool is_device_name(std::string_view base) {
          name[3] <= '9';
 }
 
+bool letters_and_digits(std::string_view text, size_t longest) {
+  return !text.empty() && text.size() <= longest && std::all_of(text.begin(), text.end(), is_letter_or_digit);
+}
+
 }  // namespace
 
 bool callsign_valid(std::string_view callsign) {
   size_t dash = callsign.find('-');
-  std::string_view base = callsign.substr(0, dash);
-  if (base.empty() || base.size() > 6) return false;
-  for (char c : base)
-    if (!is_letter_or_digit(c)) return false;
+  std::string_view call = callsign.substr(0, dash);
+  size_t slash = call.find('/');
+  std::string_view base = call.substr(0, slash);
+  if (!letters_and_digits(base, 6) || std::none_of(base.begin(), base.end(), is_digit)) return false;
   if (is_device_name(base)) return false;
+  if (slash != std::string_view::npos && !letters_and_digits(call.substr(slash + 1), 4)) return false;
   if (dash == std::string_view::npos) return true;
   std::string_view ssid = callsign.substr(dash + 1);
   if (ssid.empty() || ssid.size() > 2) return false;

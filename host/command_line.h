@@ -15,9 +15,11 @@ constexpr size_t kCommandTailLimit = 127;
 // whole, never cut into a shorter command.
 constexpr size_t kInputLineLimit = 4096;
 
-// A callsign is also the module's state file name, a bare DOS name in the PG
-// directory: 1 to 6 letters and digits, optionally "-SSID" with SSID 0 to 15,
-// and none of the DOS device names (CON, NUL, COM1, ...).
+// A callsign: 1 to 6 letters and digits with at least one digit, none of
+// the DOS device names (COM1, LPT1, ...), optionally a portable suffix
+// "/P" (1 to 4 letters and digits), optionally "-SSID" with SSID 0 to 15.
+// Its base (without suffix and SSID) names the profile and the state file,
+// a bare DOS name in the session's own folder.
 bool callsign_valid(std::string_view callsign);
 extern const char* const kCallsignRule;
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/ascii.h"
+#include "platform/station_config.h"
 
 namespace host {
 
@@ -56,10 +57,7 @@ struct Reader {
 };
 
 std::string host_dir(const Reader& r, const std::string& value) {
-  if (value.empty()) return value;
-  fs::path path{value};
-  if (path.is_relative()) path = fs::path(r.base_dir) / path;
-  return path.lexically_normal().string();
+  return station_config::host_directory(value, r.base_dir);
 }
 
 bool parse_number(const std::string& value, double& out) {
@@ -93,23 +91,7 @@ bool parse_switch(const std::string& value, bool& out) {
 }
 
 bool set_drives(Reader& r, const std::string& value) {
-  std::string table;
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(';', start);
-    if (end == std::string::npos) end = value.size();
-    std::string entry = trim(std::string_view(value).substr(start, end - start));
-    start = end + 1;
-    if (entry.empty()) continue;
-    char letter = ascii::upper(entry[0]);
-    if (entry.size() < 3 || letter < 'A' || letter > 'Z' || entry[1] != '=') return false;
-    if (!table.empty()) table += ';';
-    table += letter;
-    table += '=';
-    table += host_dir(r, entry.substr(2));
-  }
-  r.config.drives = table;
-  return true;
+  return station_config::drive_table(value, r.base_dir, r.config.drives);
 }
 
 // One key of [station]; false for a value that does not parse, and an
@@ -121,6 +103,7 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
   if (key == "name") return c.name = value, !value.empty();
   if (key == "pg") return c.pg = host_dir(r, value), true;
   if (key == "module") return c.module = host_dir(r, value), true;
+  if (key == "sessions") return c.sessions = host_dir(r, value), !value.empty();
   if (key == "drives") return set_drives(r, value);
   if (key == "path") return c.path = value, true;
   if (key == "comspec") return c.comspec = host_dir(r, value), true;
@@ -156,6 +139,8 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
   if (key == "max_upload")
     return parse_int(value, 0, LLONG_MAX, number) && (c.max_upload = static_cast<uint64_t>(number), true);
   if (key == "resume") return parse_switch(value, c.resume);
+  if (key == "describe_uploads") return parse_switch(value, c.describe_uploads);
+  if (key == "yapp_checksums") return parse_switch(value, c.yapp_checksums);
   if (key == "first_line_call") return parse_switch(value, c.first_line_call);
   if (key == "login_tries")
     return parse_int(value, 1, 10, number) && (c.login_tries = static_cast<int>(number), true);
@@ -254,7 +239,7 @@ std::string user_of_section(std::string_view section) {
 
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
-  std::string base = call.substr(0, call.find('-'));
+  std::string base = call.substr(0, call.find_first_of("-/"));
   for (char& c : base) c = ascii::upper(c);
   return base;
 }

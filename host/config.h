@@ -29,10 +29,14 @@ struct StationConfig {
   std::string name = "STATION";
   std::string pg;           // host directory the module runs in
   std::string module;       // the brimlo program
+  std::string sessions;     // holds a folder per live session; empty: the system's default
   std::string drives;       // DOS_DRIVES, entries with absolute directories
-  std::string path = "/usr/local/bin:/usr/bin:/bin";  // PATH of the module's children
+  // PATH of the module's children: the package's own helpers (FV) first.
+  std::string path = "/usr/libexec/brimlo:/usr/local/bin:/usr/bin:/bin";
   std::string comspec;      // the command processor for DOS; empty: /bin/sh
-  LineEnd eol = LineEnd::Cr;
+  // Unset: CR for a user the node named (--call, the first line), whose
+  // packet terminal wants CR; CR LF for one asked to log in, on TCP.
+  std::optional<LineEnd> eol;
   Telnet telnet = Telnet::Auto;
   Charset charset = Charset::Cp437;
   double idle_minutes = 15;
@@ -46,6 +50,8 @@ struct StationConfig {
   int yapp_tries = 12;        // SI sent at most this often
   uint64_t max_upload = 10000000;  // bytes; 0: no limit
   bool resume = false;
+  bool describe_uploads = true;  // ask the uploader for the file's label
+  bool yapp_checksums = true;  // offer and accept the checksum extension
   bool first_line_call = false;
   int login_tries = 3;
   double login_delay = 3;  // seconds after a wrong password
@@ -74,7 +80,8 @@ int ini_entries(std::string_view text, std::vector<IniEntry>& entries, std::vect
 // -> "G4ABC", "user *" -> "*"; empty for a section that is no user's.
 std::string user_of_section(std::string_view section);
 
-// The callsign without its SSID, upper-cased: "g4abc-7" -> "G4ABC".
+// The callsign without its SSID and portable suffix, upper-cased:
+// "g4abc-7" -> "G4ABC", "G4ABC/P" -> "G4ABC".
 std::string base_call(const std::string& call);
 
 // The profile for a callsign (its SSID dropped): its own section, else the

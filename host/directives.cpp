@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/pager.h"
+#include "host/upload_description.h"
 #include "host/yapp.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
@@ -53,6 +54,7 @@ YappOptions yapp_options(const StationConfig& c) {
   o.si_tries = c.yapp_tries;
   o.max_upload = c.max_upload;
   o.resume = c.resume;
+  o.checksums = c.yapp_checksums;
   o.file_mode = c.file_mode;
   return o;
 }
@@ -219,8 +221,8 @@ bool receive_file(const Directive& directive, UserLink& user) {
     directory = directory.substr(0, slash + 1);
     target.fixed_name = ascii::upper_case(file.dos_name);
   }
-  target.place = [&user, directory](const std::string& name, std::string& host_path, std::string& why) {
-    AreaFile placed;
+  AreaFile placed;
+  target.place = [&user, &placed, directory](const std::string& name, std::string& host_path, std::string& why) {
     if (!area_file(user.paths, directory + name, placed, why)) return false;
     host_file::Status parent = host_file::status_of(placed.host_path.substr(0, placed.host_path.find_last_of('/') + 1));
     if (!parent.directory) return why = "no such directory", false;
@@ -233,8 +235,12 @@ bool receive_file(const Directive& directive, UserLink& user) {
   YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
   log_transfer(user, "upload", result);
   if (user.link.closed()) return false;
-  return say(user, result.ok ? "Received " + result.name + ", " + std::to_string(result.bytes) + " bytes"
-                             : "Transfer failed: " + result.reason);
+  if (!say(user, result.ok ? "Received " + result.name + ", " + std::to_string(result.bytes) + " bytes"
+                           : "Transfer failed: " + result.reason))
+    return false;
+  // Asked once the file is whole and in place, never for a failed transfer.
+  if (!result.ok || !user.config.describe_uploads) return true;
+  return ask_upload_description(user, placed);
 }
 
 }  // namespace

@@ -42,7 +42,20 @@ void Link::hide_typing(bool hide) {
   write_out(offer, sizeof offer, settings_.text_write_ms);
 }
 
+void Link::probe_telnet() {
+  if (!settings_.telnet || probe_answer_due_ || client_telnet_) return;
+  probe_answer_due_ = true;
+  const unsigned char ask[3] = {kIac, kDo, kSuppressGoAhead};
+  write_out(ask, sizeof ask, settings_.text_write_ms);
+}
+
 void Link::negotiate(unsigned char command, unsigned char option) {
+  client_telnet_ = true;
+  // The answer to our own probe needs none.
+  if (option == kSuppressGoAhead && (command == kWill || command == kWont) && probe_answer_due_) {
+    probe_answer_due_ = false;
+    return;
+  }
   // The client's answer to our own echo offer needs no answer.
   if (option == kEcho && (command == kDo || command == kDont) && echo_answers_due_ > 0) {
     --echo_answers_due_;

@@ -53,6 +53,12 @@ class Link : public YappPort {
   // With telnet on: asks the client not to show what is typed (a password),
   // and to show it again.
   void hide_typing(bool hide);
+  // With telnet on: asks the client to suppress go-ahead, which every telnet
+  // client answers at once and a plain TCP client does not.
+  void probe_telnet();
+  // True once the client has sent any telnet negotiation, so that a
+  // password it is asked for stays off its screen.
+  bool client_speaks_telnet() const { return client_telnet_; }
   const LinkSettings& settings() const { return settings_; }
 
   enum class Read { Line, TooLong, Closed, TimedOut };
@@ -115,6 +121,8 @@ class Link : public YappPort {
   bool si_started_ = false;  // the line so far is the ENQ of a YAPP SI
   bool drop_line_ = false;   // the line being typed is no command
   int echo_answers_due_ = 0;
+  bool probe_answer_due_ = false;
+  bool client_telnet_ = false;
 };
 
 }  // namespace host

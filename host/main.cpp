@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
   std::string error;
   if (!host::read_config(config_file, config, error)) {
     std::fprintf(stderr, "station-host: %s\n", error.c_str());
-    system_log::open_log(system_log::Sink::Syslog, "", "station-host");
-    system_log::log_warning("cannot start: " + error);
+    // Standard error has it already when there is no system log.
+    if (system_log::open_log(system_log::Sink::Syslog, "", "station-host").sink == system_log::Sink::Syslog)
+      system_log::log_warning("cannot start: " + error);
     return 1;
   }
   if (first_line_call) config.first_line_call = true;
@@ -98,8 +99,14 @@ int main(int argc, char** argv) {
   const system_log::Sink sink = config.log == "syslog"   ? system_log::Sink::Syslog
                                 : config.log == "stderr" ? system_log::Sink::Stderr
                                                          : system_log::Sink::File;
-  system_log::open_log(sink, config.log, "station-host");
-  if (sink != system_log::Sink::Stderr) link_io::silence_standard_error();
+  const system_log::Opened log = system_log::open_log(sink, config.log, "station-host");
+  // Said at start-up where the lines go instead: standard error (the
+  // journal under systemd), or the system log in place of a log file.
+  if (log.sink == system_log::Sink::Stderr && !log.notice.empty())
+    std::fprintf(stderr, "station-host: %s\n", log.notice.c_str());
+  else if (!log.notice.empty())
+    system_log::log_warning(log.notice);
+  if (log.sink != system_log::Sink::Stderr) link_io::silence_standard_error();
   const host::LinkStart start{call, terminal_input::is_terminal(), link_io::peer_address()};
   return host::run_session(config, start, host::standard_port());
 }

@@ -1,7 +1,9 @@
-// One run of the module for one command line.  Every session of a station
-// writes the one USRINFO.DAT of the PG directory, so writing it and running
-// the module are one step under the PG directory's lock: no user's run ever
-// reads another user's settings.
+// One run of the module for one command line.  Every session has a folder
+// of its own for the files of its user alone, USRINFO.DAT and the state
+// file, and the module is told where it is (DOS_USER_FOLDER): no run ever
+// reads another user's settings, and no run waits for another's.  The
+// shared files, the label file with its lock and the viewer, stay in the
+// PG directory, the module's working directory.
 #pragma once
 
 #include <string>
@@ -19,16 +21,23 @@ struct ModuleRun {
   bool stopped = false;  // killed because the link ended meanwhile
 };
 
-// The lock file in the PG directory that makes the step above one.
-constexpr const char* kSettingsLockName = "USRINFO.LCK";
+// Where a session's module runs find their user's files.
+struct UserFiles {
+  std::string folder;  // host directory of the session alone
+  std::string state;   // the state file's bare name: the callsign without SSID
+};
 
-// Writes the profile's USRINFO.DAT and runs the module with the callsign's
-// state file name, the continuation flag and the command words.
-ModuleRun run_module(const StationConfig& config, const UserProfile& profile, const std::string& state_name,
-                     bool first_run, const std::vector<std::string>& words, bool stop_on_hangup = true);
+// Writes the profile's USRINFO.DAT into the session's folder, once for the
+// session (the profile does not change while it lasts).
+bool write_user_settings(const StationConfig& config, const UserProfile& profile, const UserFiles& files);
+
+// Runs the module with the state file name, the continuation flag and the
+// command words.
+ModuleRun run_module(const StationConfig& config, const UserFiles& files, bool first_run,
+                     const std::vector<std::string>& words, bool stop_on_hangup = true);
 
 // The whole environment a module run gets: the front may have started with
-// none, so it is made from the configuration alone.
-std::vector<std::string> module_environment(const StationConfig& config);
+// none, so it is made from the configuration and the session's folder.
+std::vector<std::string> module_environment(const StationConfig& config, const UserFiles& files);
 
 }  // namespace host

@@ -200,7 +200,7 @@ bool login_accepted(const UserProfile* profile, const std::string& line) {
 }
 
 int set_password_command(const std::string& config_file, const std::string& call) {
-  if (!callsign_valid(call) || call.find('-') != std::string::npos) {
+  if (!callsign_valid(call) || call.find_first_of("-/") != std::string::npos) {
     std::fprintf(stderr, "station-host: %s is not a callsign without SSID\n", call.c_str());
     return 2;
   }

@@ -1,17 +1,23 @@
 #include "host/session.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/area_paths.h"
 #include "host/command_line.h"
 #include "host/directives.h"
+#include "host/last_visit.h"
 #include "host/login_failures.h"
 #include "host/module_run.h"
 #include "host/password.h"
+#include "platform/child_process.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/host_file.h"
 #include "platform/link_io.h"
+#include "platform/session_folder.h"
 #include "platform/system_log.h"
 
 #include "platform/ascii.h"
@@ -47,6 +53,7 @@ class Session {
 
  private:
   bool identify(const LinkStart& start);
+  bool make_user_files();
   bool ask_login();
   Place file_area();
   Place bbs_prompt();
@@ -62,7 +69,10 @@ class Session {
   const StationConfig& config_;
   Link& link_;
   std::string call_;   // as connected, with SSID
-  std::string state_;  // the state file name: the callsign without SSID
+  // This connection's own folder, with USRINFO.DAT and the state file; it
+  // goes when the session ends, however it ends.
+  session_folder::Folder folder_;
+  UserFiles files_;
   const UserProfile* profile_ = nullptr;
   AreaPaths paths_;
   int page_ = 0;
@@ -103,7 +113,7 @@ bool Session::identify(const LinkStart& start) {
   if (call.empty()) return ask_login();
   for (char& c : call) c = ascii::upper(c);
   if (!callsign_valid(call)) {
-    send("\r\nNo valid callsign: the link ends.\r\n");
+    send("\r\nNo valid callsign (" + std::string(kCallsignRule) + "): the link ends.\r\n");
     // What a caller typed is logged only once it is a callsign; what the
     // node gave shows the operator a mistake in its set-up.
     const std::string what = typed ? std::string("a first line") : "\"" + system_log::escaped(call.substr(0, 20)) + "\"";
@@ -125,12 +135,14 @@ bool Session::identify(const LinkStart& start) {
 // Over links where nothing vouches for the callsign, the password does:
 // every profile, the default one too, needs a hash to be used this way.
 bool Session::ask_login() {
+  link_.probe_telnet();
   for (int attempt = 1; attempt <= config_.login_tries; ++attempt) {
     std::string call, password;
     bool call_too_long = false, password_too_long = false;
     if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, call_too_long)) return false;
     call = call_too_long ? std::string() : trim(call);
     for (char& c : call) c = ascii::upper(c);
+    if (!link_.client_speaks_telnet()) send("(This link does not hide the password: it shows as you type it.)\r\n");
     link_.hide_typing(true);
     if (!send("Password: ") || !read_line(password, password_too_long)) return false;
     link_.hide_typing(false);
@@ -207,13 +219,13 @@ Place Session::act_on(const ModuleRun& run) {
 }
 
 Place Session::run_module_with(const std::vector<std::string>& words, bool first_run) {
-  return act_on(run_module(config_, *profile_, state_, first_run, words, !link_.input_waiting()));
+  return act_on(run_module(config_, files_, first_run, words, !link_.input_waiting()));
 }
 
 // The module writes no prompt after a directive or for a line the front
 // refused: a run without words shows where the next command starts.
 Place Session::prompt_again() {
-  ModuleRun run = run_module(config_, *profile_, state_, false, {}, !link_.input_waiting());
+  ModuleRun run = run_module(config_, files_, false, {}, !link_.input_waiting());
   return run.status == 3 ? Place::FileArea : act_on(run);
 }
 
@@ -246,7 +258,7 @@ Place Session::file_area() {
   }
   system_log::log_line(call_ + ": " + system_log::escaped(line));
   if (page_command(line)) return prompt_again();
-  CheckedLine checked = check_command_line(line, line.size(), false, state_, "1");
+  CheckedLine checked = check_command_line(line, line.size(), false, files_.state, "1");
   if (!checked.accepted) {
     system_log::log_warning(call_ + ": not run: " + checked.refusal);
     send("\r\nNot sent: " + checked.refusal + "\r\n");
@@ -283,6 +295,28 @@ Place Session::bbs_prompt() {
   return Place::Bbs;
 }
 
+// Each connection, each SSID of one callsign too, keeps its own files, and
+// no module run waits for another session's.  The folders of sessions that
+// were killed outright are swept here, before this one makes its own.
+bool Session::make_user_files() {
+  const std::string parent = config_.sessions.empty() ? session_folder::default_parent() : config_.sessions;
+  std::string error;
+  if (host_file::lies_below(parent, config_.pg)) {
+    error = "the sessions folder " + parent + " lies in the PG directory, beside the station's files";
+  } else {
+    session_folder::sweep(parent);
+    if (folder_.create(parent, error)) {
+      files_ = {folder_.path(), base_call(call_)};
+      if (write_user_settings(config_, *profile_, files_)) return true;
+      error = "USRINFO.DAT cannot be written in " + folder_.path() + ": " + host_file::last_error();
+    }
+  }
+  system_log::log_warning("session of " + call_ + " not started: " + error);
+  send("\r\nThe station is not available just now.\r\n");
+  end_reason_ = "no session folder";
+  return false;
+}
+
 int Session::run(const LinkStart& start) {
   if (!host_file::change_directory(config_.pg)) {
     system_log::log_warning("cannot enter the PG directory " + config_.pg);
@@ -298,10 +332,18 @@ int Session::run(const LinkStart& start) {
     system_log::log_line("disconnect before login" + from_peer_ + ": " + end_reason_);
     return 0;
   }
-  state_ = base_call(call_);
+  if (!make_user_files()) {
+    system_log::log_line("disconnect " + call_ + ": " + end_reason_);
+    return 1;
+  }
   paths_ = make_area_paths(*profile_);
   page_ = config_.page;
   system_log::log_line("connect " + call_ + from_peer_ + (profile_->call == "*" ? " (default profile)" : ""));
+  // A returning user hears what is new since his last visit; a first one
+  // nothing of the kind.
+  const int64_t now = dos::clock_seconds();
+  if (std::optional<int64_t> last = record_visit(config_, base_call(call_), now))
+    send("\r\n" + last_visit_notice(files_new_since(config_, paths_, *last), *last, now) + "\r\n");
 
   Place place = Place::FileArea;
   while (place != Place::Ended) {
@@ -316,16 +358,27 @@ int Session::run(const LinkStart& start) {
 
 int run_session(const StationConfig& config, const LinkStart& start, LinkPort& port) {
   LinkSettings settings;
-  settings.eol = config.eol;
   settings.charset = config.charset;
   settings.text_write_ms = config.idle_minutes > 0 ? static_cast<int>(config.idle_minutes * 60000) : -1;
   settings.frame_write_ms = static_cast<int>(config.yapp_timeout * 1000);
   // Where the callsign is asked the link is TCP, and TCP clients are mostly
   // telnet clients; a keyboard at this machine is not one.
   const bool asked = start.call.empty() && !config.first_line_call;
+  settings.eol = config.eol.value_or(asked ? LineEnd::CrLf : LineEnd::Cr);
   settings.telnet = config.telnet == Telnet::On || (config.telnet == Telnet::Auto && asked && !start.terminal);
   Link link(port, settings);
-  return Session(config, link, start.peer).run(start);
+  // Whatever a DOS command sent away from its run, into a session of its
+  // own, stays this process's to end.
+  child_process::adopt_orphans();
+  int status = 1;
+  try {
+    status = Session(config, link, start.peer).run(start);
+  } catch (const std::exception& error) {
+    // Caught, so that the session's folder is removed on the way out.
+    system_log::log_warning(std::string("session ended by an error: ") + error.what());
+  }
+  child_process::end_descendants();
+  return status;
 }
 
 }  // namespace host

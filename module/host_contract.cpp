@@ -47,17 +47,22 @@ void fatal_error(int number) {
   throw RunEnded{ExitStatus::BbsPrompt};
 }
 
+std::string state_file_name(const Session& session, const char* suffix) {
+  return dos::user_file((std::string(session.state_file) + suffix).c_str());
+}
+
 void save_state(const Session& session, const char* path) {
   // Written beside the old one and moved over it in one step: a full disk
   // or a failed write leaves the path the user had, never an empty file.
-  std::string temporary = std::string(session.state_file) + kStateSuffix;
+  const std::string temporary = state_file_name(session, kStateSuffix);
+  const std::string state_file = state_file_name(session);
   dos::TextFile file;
   if (!file.open(temporary.c_str(), "w")) fatal_error(3);
   file.printf("%s\n", path);
   // A state file that did not take the path would start the next run
   // somewhere else than the prompt shows, so a failed write counts as a
   // failed create.
-  if (!file.close_on_disk() || !dos::replace_file(temporary.c_str(), session.state_file)) {
+  if (!file.close_on_disk() || !dos::replace_file(temporary.c_str(), state_file.c_str())) {
     dos::delete_file(temporary.c_str());
     fatal_error(3);
   }
@@ -65,7 +70,7 @@ void save_state(const Session& session, const char* path) {
 
 void load_state(Session& session) {
   dos::TextFile file;
-  if (!file.open(session.state_file, "r")) fatal_error(4);
+  if (!file.open(state_file_name(session).c_str(), "r")) fatal_error(4);
   char line[kRealPathSize];  // the first line, at most 79 characters
   if (file.read_line(line, sizeof line)) {
     line[std::strcspn(line, "\n")] = '\0';

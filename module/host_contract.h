@@ -2,6 +2,8 @@
 // state file and the identification line.
 #pragma once
 
+#include <string>
+
 #include "module/session.h"
 
 namespace brimlo {
@@ -24,7 +26,10 @@ void print_invalid_command(const char* word, const char* path);
 // (throws RunEnded).  Numbers 1, 3, 4, 5, 6.
 [[noreturn]] void fatal_error(int number);
 
-// The state file: one line, the current virtual path.
+// The state file: one line, the current virtual path.  The name the file
+// services know it by (the platform may keep a user's files apart), or
+// that of the file `suffix` makes beside it.
+std::string state_file_name(const Session& session, const char* suffix = "");
 void save_state(const Session& session, const char* path);  // fatal 3
 void load_state(Session& session);                          // fatal 4
 

@@ -23,13 +23,13 @@ struct Command {
 ExitStatus drive_change(Command& c) { return change_drive(c.session, c.word); }
 
 ExitStatus farewell(Command& c) {
-  dos::delete_file(c.session.state_file);  // a missing file is no failure
+  dos::delete_file(state_file_name(c.session).c_str());  // a missing file is no failure
   dos::out_printf("\nThanks for use %s\n", kIdentification);
   return ExitStatus::BbsPrompt;
 }
 
 ExitStatus end_link(Command& c) {
-  dos::delete_file(c.session.state_file);
+  dos::delete_file(state_file_name(c.session).c_str());
   dos::out_printf("B\n\n");
   return ExitStatus::EndLink;
 }

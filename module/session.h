@@ -32,7 +32,7 @@ struct Session {
   char personal_root[kVirtualPathSize] = {};
   char virtual_path[kVirtualPathSize] = "C:\\";
   char previous_path[kVirtualPathSize] = "C:\\";
-  const char* state_file = nullptr;  // argument 1, upper-cased
+  const char* state_file = nullptr;  // argument 1, upper-cased; opened by state_file_name
 };
 
 // Ends the run at once with a status: fatal_error and the few replies that

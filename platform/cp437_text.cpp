@@ -118,6 +118,24 @@ bool utf8_to_cp437(std::string_view text, std::string& out, std::string& reason)
   return true;
 }
 
+bool utf8_name_to_cp437(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    uint32_t code = 0;
+    size_t length = decode_utf8(text, i, code);
+    if (length == 0) return false;
+    if (code >= 0x20 && code < 0x7F) {
+      out += static_cast<char>(code);
+    } else {
+      // The control bytes' glyphs are no names' characters.
+      int found = code >= 0xA0 ? console::unicode_to_cp437(code) : -1;
+      out += found >= 0x80 ? static_cast<char>(found) : '?';
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::string printable_utf8(std::string_view raw) {
   std::string out;
   for (size_t i = 0; i < raw.size();) {

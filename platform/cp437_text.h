@@ -30,6 +30,11 @@ std::string upper_half_to_utf8(std::string_view bytes);
 // line has no room for them.
 bool utf8_to_cp437(std::string_view text, std::string& out, std::string& reason);
 
+// A name from elsewhere (an archive's member, say) as code page 437 bytes
+// for a listing: characters the page lacks and control characters become
+// '?'.  False when the text is not UTF-8.
+bool utf8_name_to_cp437(std::string_view text, std::string& out);
+
 // Raw input made safe to echo: invalid UTF-8 and control bytes become U+FFFD.
 std::string printable_utf8(std::string_view raw);
 

@@ -9,10 +9,10 @@
 // D=/srv/files"; without it the table is "C=/".  A letter without an entry is
 // a drive that does not exist and every service on it fails.
 //
-// Bare names (no drive, no separator: "USRINFO.DAT", "YAPPLBL.SYS") always
-// name files in the process's working directory, whatever the current DOS
-// drive and directory are.  Other relative paths are taken from the current
-// directory of the current drive, as DOS does.  A bare name is on the drive
+// Bare names (no drive, no separator: "USRINFO.DAT", "YAPPLBL.SYS") name
+// files in the process's working directory (but see user_file), whatever
+// the current DOS drive and directory are.  Other relative paths are taken
+// from the current directory of the current drive, as DOS does.  A bare name is on the drive
 // that holds the working directory (none when no drive holds it), which
 // matters for rename_file.
 //
@@ -45,6 +45,16 @@ enum : uint8_t {
 // working directory.  Called once at start by every program; safe to call
 // again (tests do, after changing DOS_DRIVES).
 void init_platform();
+
+// A file of the run's user alone (the user's settings, his state file, a
+// file written beside one of these), by its bare name: the name to hand the
+// file services for it.  A host that serves several users at once may give
+// each run a folder of its own for these files (POSIX: DOS_USER_FOLDER,
+// a host directory); the name then leads there, while every other bare name
+// stays in the working directory.  Without such a folder, and on Windows,
+// it is the bare name in the working directory, as a classic host expects.
+// Call it after init_platform, once for each name.
+std::string user_file(const char* bare_name);
 
 // Forgets the directory listings kept for the case-insensitive matching.
 // The file services already do so for what the program itself creates,
@@ -82,6 +92,13 @@ std::string current_directory(int drive);
 // of a to z, missing ones kept as written.  False when the drive does not
 // exist or the path cannot be spelled on the host.
 bool host_path(const char* dos_path, std::string& out);
+
+// The other way: the DOS path of a file named as the system's own programs
+// name it (on POSIX a host path, absolute or from the working directory, on
+// the drive whose root holds it; on Windows the path made full), in the
+// host's spelling.  False when no drive holds it or a DOS path cannot spell
+// it.
+bool dos_path_of_host_file(const char* native_path, std::string& out);
 
 // DOS get-attributes.  False for a missing entry, a missing drive, a bad name.
 // Directory 0x10; hidden 0x02 for a name beginning with '.' (other than "."

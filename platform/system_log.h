@@ -9,11 +9,23 @@ namespace system_log {
 
 enum class Sink { Syslog, Stderr, File };
 
+constexpr const char* kSyslogSocket = "/dev/log";
+
+struct Opened {
+  Sink sink;           // where the lines really go
+  std::string notice;  // why that is not the sink asked for; "" when it is
+};
+
 // Opens the sink; for File, `file` is the host path, appended to and left
 // with the mode the operator gave it; a missing one is created for the
-// owner alone.  False when the file cannot be opened; the log then goes to
-// the system log.
-bool open_log(Sink sink, const std::string& file, const std::string& ident);
+// owner alone.  A file that cannot be opened leaves the lines to the system
+// log, and the system log without its socket (a container, a chroot, no
+// syslog daemon: it would drop every line in silence) leaves them to
+// standard error, where the service manager's journal takes them, unless
+// standard error is closed or is the link itself (inetd, ax25d): the lines
+// then stay with the system log and are lost, which the notice says.
+Opened open_log(Sink sink, const std::string& file, const std::string& ident,
+                const std::string& syslog_socket = kSyslogSocket);
 
 // Text from outside (what a caller typed, a file name, a module's message)
 // as it may stand in a log field: a backslash, a double quote, a control

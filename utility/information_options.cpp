@@ -11,9 +11,11 @@ namespace sorvik {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: sorvik [/NEW | /ALL]\n"
+    "Usage: sorvik [--config=FILE] [/NEW | /ALL]\n"
     "Rebuilds the label file YAPPLBL.SYS from the directories named in SORVIK.INI,\n"
     "which is read from the current directory.\n"
+    "  --config=FILE  take the drive table and the PG folder (where SORVIK.INI is)\n"
+    "               from the station's file, as station-host reads it\n"
     "  (no option)  automatic: descriptions carried over, new files get the default\n"
     "               description, vanished files dropped\n"
     "  /NEW         ask for the description of every new file\n"

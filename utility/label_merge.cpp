@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
+#include "utility/shown_paths.h"
 
 namespace sorvik {
 
@@ -208,12 +209,21 @@ bool has_records_below(FILE* input, const char* directory) {
   return found;
 }
 
+void warn_left_out(const char* directory) {
+  console::std_printf("Warning: directory %s not found or not readable, left out.\n", shown_path(directory).c_str());
+}
+
 // A search that found nothing: silent for a directory that is missing or
-// empty, and for one that cannot be read but has nothing in the old label
-// file (a lost+found that only root may enter); a failure for one whose
-// descriptions the rebuild would otherwise drop.
+// empty, and for one below the configured directory that cannot be read but
+// has nothing in the old label file (a lost+found that only root may enter);
+// a configured directory that cannot be read is named as a missing one is;
+// a failure for one whose descriptions the rebuild would otherwise drop.
 MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const char* directory) {
-  if (!search.unreadable() || !has_records_below(run.input, directory)) return MergeStatus::Ok;
+  if (!search.unreadable()) return MergeStatus::Ok;
+  if (!has_records_below(run.input, directory)) {
+    if (run.current_root != nullptr && std::strcmp(directory, run.current_root) == 0) warn_left_out(directory);
+    return MergeStatus::Ok;
+  }
   std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
   return MergeStatus::DirectoryError;
 }
@@ -226,7 +236,7 @@ MergeStatus directory_unreachable(MergeRun& run, const char* directory) {
     std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
     return MergeStatus::DirectoryError;
   }
-  console::std_printf("Warning: directory %s not found or not readable, left out.\n", directory);
+  warn_left_out(directory);
   return MergeStatus::Ok;
 }
 
@@ -272,12 +282,18 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
     ++(run.operator_edited.size() == edits ? run.counts.kept : run.counts.changed);
   } else if (run.flags->ask_new) {
     ++run.counts.added;
+    // The archive's own description is proposed in the field, which then
+    // proposes what the operator accepted to the next file, as always.
+    std::string own = run.describe ? run.describe(visited_path) : std::string();
+    if (!own.empty()) std::snprintf(run.default_label, labels::kLabelSize, "%s", own.c_str());
     ask_operator(run);
     mark_operator_edit(run, visited_path);
     new_record(run, visited_path);
   } else {
     ++run.counts.added;
+    std::string own = run.describe ? run.describe(visited_path) : std::string();
     new_record(run, visited_path);
+    if (!own.empty()) set_label_text(run.record, own.c_str());
     if (run.flags->ask_all) review_label(run, visited_path);
   }
 
@@ -326,7 +342,10 @@ MergeStatus walk_root(MergeRun& run, const char* root) {
     for (const dos::DirectoryIdentity& other : run.roots) known = known || other.same_directory(identity);
     if (!known) run.roots.push_back(identity);
   }
-  return walk_directory(run, root, "*.*");
+  run.current_root = root;
+  MergeStatus status = walk_directory(run, root, "*.*");
+  run.current_root = nullptr;
+  return status;
 }
 
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
@@ -365,7 +384,8 @@ void report_merge_failure(MergeStatus status, const MergeRun& run) {
       console::std_printf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n");
       break;
     case MergeStatus::DirectoryError:
-      console::std_printf("Error while reading directory %s, operation aborted.\n\n", run.unreadable_directory);
+      console::std_printf("Error while reading directory %s, operation aborted.\n\n",
+                          shown_path(run.unreadable_directory).c_str());
       break;
   }
 }

@@ -51,6 +51,9 @@ struct MergeRun {
   // for one file is proposed for the next.  kLabelSize bytes.
   char* default_label = nullptr;
   OperatorFlags* flags = nullptr;  // /NEW and /ALL; F10 in the field clears both
+  // --diz: the description a new file gives itself (an archive's
+  // FILE_ID.DIZ), empty when none; without it new files get the default.
+  std::string (*describe)(const char* dos_path) = nullptr;
   // One record buffer for every read and every write.  Only path, label and
   // stamp are ever set; the other bytes keep what the last read left, as the
   // stored files have always carried them.
@@ -63,6 +66,10 @@ struct MergeRun {
   bool at_end = false;
   // The directory that could not be read, for the message.
   char unreadable_directory[labels::kPathSize + 8] = {};
+
+  // The configured directory being walked: one that cannot be read is named
+  // in a warning, where a folder below it may pass in silence.
+  const char* current_root = nullptr;
 
   // Every configured directory that exists: the walk follows no directory
   // link to a place outside all of them.

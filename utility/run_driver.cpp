@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "labels/label_file.h"
 #include "labels/label_journal.h"
@@ -12,12 +14,21 @@
 #include "platform/dos_files.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/run_as.h"
+#include "platform/station_config.h"
+#include "utility/archive_descriptions.h"
+#include "utility/description_import.h"
 #include "utility/edit_field.h"
 #include "utility/frame.h"
 #include "utility/information_options.h"
+#include "utility/label_check.h"
 #include "utility/label_commit.h"
+#include "utility/label_export.h"
 #include "utility/label_merge.h"
+#include "utility/long_options.h"
 #include "utility/old_path_filter.h"
+#include "utility/shared_files.h"
+#include "utility/shown_paths.h"
 #include "utility/sorvik_config.h"
 
 namespace sorvik {
@@ -26,8 +37,6 @@ namespace {
 
 constexpr const char* kNewFileName = "YAPPLBL.TMP";
 constexpr const char* kOldFileName = "YAPPLBL.OLD";
-// The label directory (at most 80 characters) and a file name.
-constexpr size_t kLabelPathSize = kLabelDirectoryMax + 16;
 
 // Code page 437 double-line box characters.
 constexpr char kDoubleTopLeft = '\xC9';
@@ -141,12 +150,6 @@ bool replace_label_file(const char* label_directory, const char* label_path, boo
   return dos::replace_file(kNewFileName, label_path);
 }
 
-// The files of the label directory that the run shares with LABEL.
-struct SharedFiles {
-  char label[kLabelPathSize];
-  char lock[kLabelPathSize];
-  char journal[kLabelPathSize];
-};
 
 // How long a starting sorvik lets a LABEL's one-moment look at the Rebuild
 // slot pass before it decides that another rebuild runs.
@@ -175,13 +178,27 @@ bool read_configuration(SorvikConfig& config) {
     case ConfigStatus::Ok:
       return true;
     case ConfigStatus::CannotOpen:
-      console::std_printf("Error: Unable to open SORVIK.INI file.\n\n");
+      console::std_printf("Error: Unable to open %s file.\n\n", shown_path(kConfigFileName).c_str());
       return false;
     case ConfigStatus::BadContent:
-      console::std_printf("Error while reading SORVIK.INI file.\n\n");
+      console::std_printf("Error while reading %s file.\n\n", shown_path(kConfigFileName).c_str());
       return false;
   }
   return false;
+}
+
+// Root's files in the label directory or beside YAPPLBL.TMP would lock the
+// station's own user out of the next LABEL: such a run is refused before it
+// makes any.
+bool run_by_station_owner(const SorvikConfig& config) {
+  for (const char* directory : {config.label_directory, "."}) {
+    std::string owner = dos::owner_to_run_as(directory);
+    if (owner.empty()) continue;
+    console::std_printf("Error: %s belongs to %s: run sorvik as %s, so that the files it makes there stay %s's.\n\n",
+                        shown_path(directory).c_str(), owner.c_str(), owner.c_str(), owner.c_str());
+    return false;
+  }
+  return true;
 }
 
 // /NEW or /ALL, with the help box for the edit field; false for any other
@@ -199,14 +216,6 @@ bool read_operator_option(const char* word, OperatorFlags& flags) {
   return true;
 }
 
-SharedFiles shared_files_of(const SorvikConfig& config) {
-  SharedFiles files;
-  std::snprintf(files.label, sizeof files.label, "%s%s", config.label_directory, labels::kLabelFileName);
-  std::snprintf(files.lock, sizeof files.lock, "%s%s", config.label_directory, labels::kLockFileName);
-  std::snprintf(files.journal, sizeof files.journal, "%s%s", config.label_directory, labels::kJournalFileName);
-  return files;
-}
-
 // One rebuild at a time: a second one would share YAPPLBL.TMP.  Taken
 // before the run touches any file of the rebuild, held to its end.
 bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& files, dos::FileLock& rebuild,
@@ -216,9 +225,9 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
     // cannot be used at all.
     uint8_t attributes = 0;
     if (dos::get_attributes(files.lock, &attributes))
-      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", files.label);
+      console::std_printf("Error: %s is being rebuilt by another sorvik run.\n\n", shown_path(files.label).c_str());
     else
-      console::std_printf("Error: Unable to open %s\n", files.label);
+      console::std_printf("Error: Unable to open %s\n", shown_path(files.label).c_str());
     return false;
   }
   // YAPPLBL.TMP lies in the current directory: when that is known not to be
@@ -229,7 +238,7 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
   bool elsewhere = dos::identify_directory(config.label_directory, label_home) &&
                    dos::identify_directory(".", here) && !label_home.same_directory(here);
   if (elsewhere && !own_new_file.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, kRebuildWaitMs)) {
-    console::std_printf("Error: %s is in use by another sorvik run.\n\n", kNewFileName);
+    console::std_printf("Error: %s is in use by another sorvik run.\n\n", shown_path(kNewFileName).c_str());
     return false;
   }
   return true;
@@ -240,21 +249,21 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
 // nullptr, with the reason on the screen, when it cannot be.
 FILE* open_old_file_and_start_journal(const SharedFiles& files, dos::FileLock& writer, bool& had_label_file) {
   if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
-    console::std_printf("Error: Unable to open %s\n", files.lock);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return nullptr;
   }
   uint8_t attributes = 0;
   had_label_file = dos::get_attributes(files.label, &attributes);
   FILE* input = open_label_file(files.label);
   if (input == nullptr) {
-    console::std_printf("Error: Unable to open %s\n", files.label);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.label).c_str());
     return nullptr;
   }
   // A journal left by a rebuild that did not finish holds labels that are in
   // the label file already, perhaps older than what it holds now.
   if (!labels::empty_journal(files.journal)) {
     std::fclose(input);
-    console::std_printf("Error: Unable to open %s\n", files.journal);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.journal).c_str());
     return nullptr;
   }
   writer.release();
@@ -304,7 +313,7 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
   if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
     std::fclose(output);
     dos::delete_file(kNewFileName);
-    console::std_printf("Error: Unable to open %s\n", files.lock);
+    console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return Commit::Abandoned;
   }
   if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
@@ -315,12 +324,12 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
 
   Commit result = Commit::Done;
   if (!replace_label_file(config.label_directory, files.label, had_label_file)) {
-    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", files.label);
+    console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", shown_path(files.label).c_str());
     result = Commit::NotInPlace;
   } else if (!dos::sync_directory_of(files.label)) {
     // In place, but not known to be on the disk: a power cut could still
     // bring the old file back.
-    console::std_printf("Error: Unable to put %s on the disk\n", files.label);
+    console::std_printf("Error: Unable to put %s on the disk\n", shown_path(files.label).c_str());
     result = Commit::NotInPlace;
   } else {
     labels::empty_journal(files.journal);  // what it held is in the new file
@@ -329,13 +338,46 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
   return result;
 }
 
-int run(int argc, char** argv) {
+// --import, --export and --check: plain lines, no screen, no rebuild.
+int run_tool(const LongOptions& options) {
+  SorvikConfig config;
+  switch (read_config(kConfigFileName, config)) {
+    case ConfigStatus::Ok:
+      break;
+    case ConfigStatus::CannotOpen:
+      std::fprintf(stderr, "sorvik: Unable to open %s file.\n", shown_path(kConfigFileName).c_str());
+      return kFailed;
+    case ConfigStatus::BadContent:
+      std::fprintf(stderr, "sorvik: Error while reading %s file.\n", shown_path(kConfigFileName).c_str());
+      return kFailed;
+  }
+  switch (options.tool) {
+    case Tool::Import: {
+      // As for a rebuild: what root made in the label directory would lock
+      // the station's own user out.
+      std::string owner = dos::owner_to_run_as(config.label_directory);
+      if (!owner.empty()) {
+        std::fprintf(stderr, "sorvik: %s belongs to %s: run sorvik as %s, so that the files it makes there stay %s's.\n",
+                     shown_path(config.label_directory).c_str(), owner.c_str(), owner.c_str(), owner.c_str());
+        return kFailed;
+      }
+      return run_import(config, options.argument, options.replace);
+    }
+    case Tool::Export: return run_export(config, options.argument, stdout);
+    case Tool::Check: return run_check(config);
+    case Tool::Rebuild: break;
+  }
+  return kFailed;
+}
+
+int run(int argc, char** argv, bool diz) {
   const int32_t start_time = dos::clock_seconds();
 
   console::clear_screen();
   write_banner();
   SorvikConfig config;
   if (!read_configuration(config)) return kFailed;
+  if (!run_by_station_owner(config)) return kFailed;
   const SharedFiles files = shared_files_of(config);
 
   draw_frame(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kFrameColour);
@@ -352,7 +394,7 @@ int run(int argc, char** argv) {
   FILE* output = dos::open_file(kNewFileName, "w+b");
   if (output == nullptr) {
     std::fclose(input);
-    console::std_printf("Error: Unable to open %s\n", kNewFileName);
+    console::std_printf("Error: Unable to open %s\n", shown_path(kNewFileName).c_str());
     return kFailed;
   }
   std::setvbuf(output, g_output_buffer, _IOFBF, sizeof g_output_buffer);
@@ -363,6 +405,7 @@ int run(int argc, char** argv) {
   merge.start_time = start_time;
   merge.default_label = config.default_label;
   merge.flags = &flags;
+  if (diz) merge.describe = archive_description_of;
   OldPathFilter old_paths;
   MergeStatus status = walk_roots(merge, config, old_paths);
   std::fclose(input);
@@ -382,16 +425,72 @@ int run(int argc, char** argv) {
   return commit == Commit::Done ? 0 : kFailed;
 }
 
+// "--config=FILE" or "--config FILE" ahead of the option: the drive table
+// and the PG folder come from the station's file, and the run goes on as if
+// started in that folder with those drives.  False, with the reason on the
+// standard error, when the file cannot serve.
+bool take_station_config(std::vector<char*>& args) {
+  if (args.size() < 2) return true;
+  const std::string first = args[1];
+  size_t taken = 1;
+  std::string file;
+  if (first.starts_with("--config=")) {
+    file = first.substr(9);
+  } else if (first == "--config" && args.size() > 2) {
+    file = args[2];
+    taken = 2;
+  } else {
+    return true;
+  }
+  std::string pg, error;
+  if (file.empty() || !station_config::enter_station(file, pg, error)) {
+    std::fprintf(stderr, "sorvik: %s\n", file.empty() ? "--config needs the station's file" : error.c_str());
+    return false;
+  }
+  dos::init_platform();
+  show_host_paths(true);
+  args.erase(args.begin() + 1, args.begin() + 1 + static_cast<long>(taken));
+  return true;
+}
+
 }  // namespace
 
 int run_sorvik(int argc, char** argv) {
   if (answer_information_option(argc, argv, stdout)) return 0;
+  std::vector<char*> args(argv, argv + argc);
+  // --config moves sorvik into the PG folder: the file to import is the one
+  // the operator named from where he stood.
+  std::vector<std::string> absolute;
+  absolute.reserve(args.size());
+  for (char*& arg : args) {
+    std::string_view word = arg;
+    if (!word.starts_with("--import=") || word.size() == 9) continue;
+    std::error_code failed;
+    std::filesystem::path full = std::filesystem::absolute(std::string(word.substr(9)), failed);
+    if (failed) continue;
+    absolute.push_back("--import=" + full.string());
+    arg = absolute.back().data();
+  }
+  if (!take_station_config(args)) return kFailed;
+  args.push_back(nullptr);
+  int count = static_cast<int>(args.size() - 1);
+  LongOptions options;
+  std::string error;
+  if (!take_long_options(count, args.data(), options, error)) {
+    std::fprintf(stderr, "sorvik: %s\n", error.c_str());
+    return kFailed;
+  }
+  if (options.diz && !archive_descriptions_available()) {
+    std::fprintf(stderr, "sorvik: --diz: this build reads no archives\n");
+    return kFailed;
+  }
+  if (options.tool != Tool::Rebuild) return run_tool(options);
   ConsoleSession session;
   if (!session.refusal.empty()) {
     std::fprintf(stderr, "sorvik: %s\n", session.refusal.c_str());
     return kFailed;
   }
-  return run(argc, argv);
+  return run(count, args.data(), options.diz);
 }
 
 }  // namespace sorvik

@@ -197,6 +197,9 @@ void load_platform_state() {
   // standard error, never into what the program answers on standard output.
   for (const std::string& warning : warnings) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, warning.c_str());
   for (std::string& directory : state.current_directories) directory = "\\";
+  const char* user_folder = std::getenv("DOS_USER_FOLDER");
+  if (user_folder && *user_folder && (*user_folder == '/' || !state.working_directory.empty()))
+    state.user_folder = normalize_host_path(user_folder, state.working_directory);
 
   int drive;
   std::string directory;

@@ -54,11 +54,16 @@ struct PlatformState {
   int working_drive = -1;         // drive holding the working directory, -1 none
   int current_drive = 2;          // C:
   std::string current_directories[kDriveLetters];  // DOS form, host spelling
+  // DOS_USER_FOLDER as a plain absolute host directory; "" when not given.
+  std::string user_folder;
+  // The bare names user_file gave out, upper-cased: these lie in user_folder.
+  std::vector<std::string> user_names;
 };
 
 PlatformState& platform_state();
-// Reads DOS_DRIVES and the working directory into platform_state(); what is
-// wrong with DOS_DRIVES is written to standard error, one line each.
+// Reads DOS_DRIVES, DOS_USER_FOLDER and the working directory into
+// platform_state(); what is wrong with DOS_DRIVES is written to standard
+// error, one line each.
 void load_platform_state();
 
 }  // namespace dos

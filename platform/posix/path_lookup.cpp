@@ -67,11 +67,23 @@ bool is_bare_name(std::string_view rest) {
   return std::none_of(rest.begin(), rest.end(), is_separator);
 }
 
+bool is_user_file(const PlatformState& state, std::string_view name) {
+  if (state.user_folder.empty()) return false;
+  return std::any_of(state.user_names.begin(), state.user_names.end(),
+                     [&](const std::string& user_name) { return ascii::equal_ignoring_case(user_name, name); });
+}
+
 bool resolve_bare_name(std::string_view name, Resolved& r) {
   if (unspellable_name(name)) return false;
   const PlatformState& state = platform_state();
-  r.drive = state.working_drive;
-  r.parent = state.working_directory.empty() ? "." : state.working_directory;
+  if (is_user_file(state, name)) {
+    // On no drive: nothing but another of the user's files is beside it.
+    r.drive = -1;
+    r.parent = state.user_folder;
+  } else {
+    r.drive = state.working_drive;
+    r.parent = state.working_directory.empty() ? "." : state.working_directory;
+  }
   r.missing = !lookup_component(r.parent, name, r.name);
   r.host = join_host_path(r.parent, r.name);
   return true;
@@ -196,10 +208,32 @@ bool resolve_dos_path(const char* dos_path, Resolved& r, bool bare_in_working_di
   return true;
 }
 
+std::string user_file(const char* bare_name) {
+  PlatformState& state = platform_state();
+  if (!state.user_folder.empty() && !is_user_file(state, bare_name)) {
+    state.user_names.push_back(ascii::upper_case(bare_name));
+  }
+  return bare_name;
+}
+
 bool host_path(const char* dos_path, std::string& out) {
   Resolved r;
   if (!resolve_dos_path(dos_path, r)) return false;
   out = std::move(r.host);
+  return true;
+}
+
+bool dos_path_of_host_file(const char* native_path, std::string& out) {
+  const PlatformState& state = platform_state();
+  std::string full = normalize_host_path(native_path ? native_path : "", state.working_directory);
+  size_t slash = full.rfind('/');
+  if (slash == std::string::npos || slash + 1 == full.size()) return false;
+  std::string name = full.substr(slash + 1);
+  if (unspellable_name(name)) return false;
+  int drive = -1;
+  std::string directory;
+  if (!locate_host_directory(state.drives, slash == 0 ? "/" : full.substr(0, slash), drive, directory)) return false;
+  out = std::string(1, static_cast<char>('A' + drive)) + ":" + directory + (directory == "\\" ? "" : "\\") + name;
   return true;
 }
 

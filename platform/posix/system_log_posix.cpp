@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/system_log.h"
@@ -32,22 +35,46 @@ void write_line(int level, const std::string& raw) {
   (void)ignored;
 }
 
+// Standard error is only a place for the log when it is not the link
+// itself, as inetd and ax25d leave it: the lines would reach the user.
+bool standard_error_apart() {
+  struct stat err, in, out;
+  if (fstat(2, &err) != 0) return false;
+  const auto same = [&](int fd, struct stat& other) {
+    return fstat(fd, &other) == 0 && other.st_dev == err.st_dev && other.st_ino == err.st_ino;
+  };
+  return !same(0, in) && !same(1, out);
+}
+
 }  // namespace
 
-bool open_log(Sink sink, const std::string& file, const std::string& ident) {
+Opened open_log(Sink sink, const std::string& file, const std::string& ident, const std::string& syslog_socket) {
   g_ident = ident;
+  std::string notice;
   if (sink == Sink::File) {
     // Every connection opens the log: its mode is the operator's to give.
     g_fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (g_fd >= 0) {
       g_sink = Sink::File;
-      return true;
+      return {Sink::File, ""};
     }
+    notice = "the log file " + file + " cannot be opened (" + std::strerror(errno) + "), ";
     sink = Sink::Syslog;
+  }
+  struct stat st;
+  if (sink == Sink::Syslog && (stat(syslog_socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))) {
+    if (standard_error_apart()) {
+      notice += "no system log at " + syslog_socket + ": logging to standard error";
+      sink = Sink::Stderr;
+    } else {
+      notice += "no system log at " + syslog_socket + ", and standard error is the link: set log to a file";
+    }
+  } else if (!notice.empty()) {
+    notice += "logging to the system log";
   }
   g_sink = sink;
   if (sink == Sink::Syslog) openlog(g_ident.c_str(), LOG_PID, LOG_DAEMON);
-  return sink != Sink::File;
+  return {sink, notice};
 }
 
 void log_line(const std::string& text) { write_line(LOG_INFO, text); }

@@ -191,6 +191,10 @@ void init_platform() {
   }
 }
 
+// A Windows station runs one user at a time under a classic host, which
+// writes his files into the working directory.
+std::string user_file(const char* bare_name) { return bare_name; }
+
 // Windows itself matches names without regard to case: nothing is cached.
 void forget_directory_cache() {}
 void release_directory_listing(const char*) {}
@@ -264,6 +268,14 @@ std::string stored_spelling(const std::string& host) {
 bool host_path(const char* dos_path, std::string& out) {
   if (!resolve(dos_path, true, out)) return false;
   out = stored_spelling(out);
+  return true;
+}
+
+bool dos_path_of_host_file(const char* native_path, std::string& out) {
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(native_path ? native_path : "", sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return false;
+  out.assign(full, length);
   return true;
 }
 

@@ -12,11 +12,14 @@ TEST(callsign_valid, PlainNamesOnly) {
     const char* callsign;
     bool valid;
   } cases[] = {
-      {"N0CALL", true},    {"dl1abc", true},   {"DL1ABC-15", true}, {"G4X-0", true},  {"A", true},
-      {"", false},         {"../x", false},    {"N0CALL/2", false}, {"A B", false},   {"TOOLONG", false},
-      {"X-16", false},     {"X-", false},      {"X-01", false},     {"X-1-2", false}, {"-1", false},
-      {"CON", false},      {"com1", false},    {"Nul", false},      {"LPT9", false},  {"COM0", true},
+      {"N0CALL", true},     {"dl1abc", true},      {"DL1ABC-15", true},   {"G4X-0", true},      {"1", true},
+      {"G4ABC/P", true},    {"G4ABC/QRP-7", true}, {"N0CALL/2", true},    {"", false},          {"../x", false},
+      {"A B", false},       {"TOOLONG1", false},   {"X1-16", false},      {"X1-", false},       {"X1-01", false},
+      {"X1-1-2", false},    {"-1", false},         {"G4ABC/", false},     {"G4ABC/PORTA", false}, {"G4ABC/../x", false},
+      {"DL/G4ABC", false},  {"G4ABC/P/Q", false},  {"COM1", false},      {"lpt9", false},      {"COM0", true},
       {"USRINFO.DAT", false}, {"caf\xC3\xA9", false}, {"A\tB", false},
+      // Names of the station's own files: no digit, so never a callsign.
+      {"FV", false},        {"brimlo", false},     {"SORVIK", false},     {"Con", false},       {"A", false},
   };
   for (const auto& c : cases) EXPECT_EQ(host::callsign_valid(c.callsign), c.valid) << c.callsign;
 }

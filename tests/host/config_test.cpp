@@ -24,6 +24,7 @@ TEST(read_config, StationUsersAndDefaultProfile) {
   host::StationConfig c;
   std::string error;
   ASSERT_TRUE(read_text(kStation + "eol = crlf\nidle = 5\nmax_upload = 1000\nresume = on\nfile_mode = 0640\n"
+                                   "sessions = run/sessions\n"
                                    "[user g4abc]\nareas = C:\\FILES\\ D:\\\npersonal = \\USERS\\G4ABC\nprivileges = 6\n"
                                    "[user *]\nareas = C:\\PUB\\\n",
                         c, error))
@@ -35,10 +36,12 @@ TEST(read_config, StationUsersAndDefaultProfile) {
   // Relative directories are the config file's.
   EXPECT_TRUE(c.drives.starts_with("C=/srv/bbs;D=/")) << c.drives;
   EXPECT_TRUE(c.pg.ends_with("/pg"));
+  EXPECT_TRUE(c.sessions.starts_with("/") && c.sessions.ends_with("/run/sessions")) << c.sessions;
   const host::UserProfile* g4abc = host::profile_for(c, "G4ABC-7");
   ASSERT_NE(g4abc, nullptr);
   EXPECT_EQ(g4abc->privileges, 6);
   EXPECT_EQ(host::usrinfo_text(*g4abc), "PR=\\USERS\\G4ABC\r\nUS=C:\\FILES\\ D:\\\r\nSY=6\r\n");
+  EXPECT_EQ(host::profile_for(c, "g4abc/p-7"), g4abc);
   EXPECT_EQ(host::profile_for(c, "N0CALL")->call, "*");
 }
 
@@ -49,6 +52,7 @@ TEST(read_config, MistakesAreNamedNotIgnored) {
   } cases[] = {
       {kStation + "colour = blue\n", "unknown key \"colour\""},
       {kStation + "eol = crcr\n", "bad value for eol"},
+      {kStation + "sessions =\n", "bad value for sessions"},
       {kStation + "[users N0CALL]\nareas = C:\\\n", "unknown section"},
       {"[station]\ndrives = C=/\n", "needs pg"},
       {kStation + "[user N0CALL]\nareas = C:\\A\\ C:\\B\\ C:\\C\\ C:\\D\\ C:\\E\\ C:\\F\\\n", "at most 5"},
@@ -71,8 +75,9 @@ TEST(read_config, TheShippedExampleReads) {
   EXPECT_TRUE(c.default_profile.has_value());
 }
 
-TEST(base_call, DropsTheSsidAndUpperCases) {
+TEST(base_call, DropsTheSsidAndSuffixAndUpperCases) {
   EXPECT_EQ(host::base_call("g4abc-15"), "G4ABC");
+  EXPECT_EQ(host::base_call("G4ABC/p-7"), "G4ABC");
   EXPECT_EQ(host::base_call("N0CALL"), "N0CALL");
 }
 

@@ -35,7 +35,8 @@ FrontStation::FrontStation() {
 
 void FrontStation::write_config(const std::string& station_extra, const std::string& users) {
   write_file("station.ini", "[station]\nname = TESTST\ndrives = C=" + path() + "\npg = " + pg() +
-                                "\nmodule = " BRIMLO_EXE "\nlog = " + path("front.log") + "\n" + station_extra +
+                                "\nmodule = " BRIMLO_EXE "\nlog = " + path("front.log") + "\nsessions = " + path("sessions") +
+                                "\n" + station_extra +
                                 "\n" + users);
 }
 

@@ -27,7 +27,7 @@ using front_test::prompt;
 
 const std::string kUsers =
     "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
-    "[user SYSOP]\nareas = C:\\FILES\\\nprivileges = 6\n";
+    "[user G0SYS]\nareas = C:\\FILES\\\nprivileges = 6\n";
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -112,11 +112,9 @@ TEST_F(Session, WhyAModuleRunDidNotHappenIsLogged) {
     std::string file;
     std::string log_after;
   } cases[] = {
-      {"lock file", [](FrontStation& st) { st.make_dir("pg/USRINFO.LCK"); }, "",
-       "(the lock file cannot be opened: Is a directory)", "cannot open or lock ", "pg/USRINFO.LCK",
-       ": Is a directory"},
-      {"settings", [](FrontStation& st) { st.make_dir("pg/USRINFO.DAT"); }, "",
-       "(the user settings cannot be written: Is a directory)", "cannot write ", "pg/USRINFO.DAT", ": Is a directory"},
+      {"sessions folder", [](FrontStation& st) { st.write_file("sessions", "a file"); }, "",
+       "The station is not available just now", "session of N0CALL not started: the sessions folder ", "sessions",
+       " cannot be opened: Not a directory"},
       {"module", [](FrontStation& st) { st.write_config("module = " + st.path("gone/brimlo") + "\n", kUsers); }, "",
        "not available just now", "cannot start the module ", "gone/brimlo", ": "},
       {"refused line", [](FrontStation&) {}, "CD \"GAMES\"", "Not sent: a double quote",
@@ -178,7 +176,8 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
     link.send("n0call\r");
     link.read_until("Password: ");
     link.send("secret\r");
-    EXPECT_NE(link.read_until(prompt("C:\\")).find(prompt("C:\\")), std::string::npos);
+    // Asked on TCP: the line end a telnet client wants.
+    EXPECT_NE(link.read_until("\r\n[Brimlo] C:\\>\r\n").find("\r\n[Brimlo] C:\\>\r\n"), std::string::npos);
   }
   Link link({"--config=" + s.config_path()});
   for (int i = 0; i < 3; ++i) {
@@ -190,10 +189,10 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
   EXPECT_NE(link.read_to_end().find("Too many failed logins"), std::string::npos);
   EXPECT_EQ(link.wait_exit(), 0);
   EXPECT_EQ(count(s.log_text(), "failed login"), 3u) << s.log_text();
-  // SYSOP has no password: a link that vouches for nothing cannot be him.
+  // G0SYS has no password: a link that vouches for nothing cannot be him.
   Link sysop({"--config=" + s.config_path()});
   sysop.read_until("Callsign: ");
-  sysop.send("SYSOP\r");
+  sysop.send("G0SYS\r");
   sysop.read_until("Password: ");
   sysop.send("\r");
   EXPECT_NE(sysop.read_until("Callsign: ").find("Login incorrect"), std::string::npos);
@@ -203,8 +202,12 @@ TEST_F(Session, AskedLoginWithPasswordHashThreeTriesAndADelay) {
 // group), a link to it stays a link with the hash in its target, and no
 // hash is left readable by others.
 TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
+  // As root the file is given to another group, which only keeping it can
+  // preserve; as another user only its own group is possible, and mode and
+  // link are what the case shows.
   const group* daemon_group = getgrnam("daemon");
-  if (geteuid() != 0 || !daemon_group) GTEST_SKIP() << "needs root and a daemon group";
+  const uid_t owner = geteuid();
+  const gid_t file_group = owner == 0 && daemon_group ? daemon_group->gr_gid : getegid();
   s.make_dir("etc");
   s.write_config("", kUsers);
   s.write_file("etc/real.ini", s.read_file("station.ini"));
@@ -217,7 +220,7 @@ TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
   } cases[] = {{"group may read", 0640, 0640, false}, {"group may write", 0660, 0660, false},
                {"others may read", 0644, 0640, true}};
   for (const Case& c : cases) {
-    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), 0, daemon_group->gr_gid), 0);
+    ASSERT_EQ(chown(s.path("etc/real.ini").c_str(), owner, file_group), 0);
     ASSERT_EQ(chmod(s.path("etc/real.ini").c_str(), c.mode_before), 0);
     station::RunResult set =
         s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", "--config=" + s.config_path()}, "secret\n");
@@ -226,12 +229,16 @@ TEST_F(Session, SetPasswordKeepsTheConfigsOwnerGroupModeAndLink) {
     ASSERT_EQ(lstat(s.config_path().c_str(), &link_status), 0);
     EXPECT_TRUE(S_ISLNK(link_status.st_mode)) << c.name;
     ASSERT_EQ(stat(s.path("etc/real.ini").c_str(), &target), 0);
-    EXPECT_EQ(target.st_gid, daemon_group->gr_gid) << c.name;
+    EXPECT_EQ(target.st_uid, owner) << c.name;
+    EXPECT_EQ(target.st_gid, file_group) << c.name;
     EXPECT_EQ(target.st_mode & 07777, c.mode_after) << c.name;
     EXPECT_NE(s.read_file("etc/real.ini").find("password = $y$"), std::string::npos) << c.name;
     EXPECT_EQ(count(set.err, "no longer"), c.told ? 1u : 0u) << c.name << ": " << set.err;
   }
 }
+
+// The prompt line as a user asked to log in on TCP gets it: CR LF.
+std::string asked_prompt(const std::string& virtual_path) { return "\r\n[Brimlo] " + virtual_path + ">\r\n"; }
 
 // Over a link that asks: what was typed at the prompts, in order.
 std::string asked_login(const FrontStation& s, const std::vector<std::pair<std::string, std::string>>& tries,
@@ -288,14 +295,14 @@ TEST_F(Session, TheLogKeepsItsModeAndShowsNoTypedSecretOrRawByte) {
 TEST_F(Session, FailedLoginsCountAcrossConnectionsPerCallsign) {
   s.write_config("login_delay = 0\n", kUsers);
   set_password(s, "N0CALL", "secret");
-  set_password(s, "SYSOP", "other");
+  set_password(s, "G0SYS", "other");
   asked_login(s, {{"N0CALL", "wrong"}, {"n0call", "wrong"}, {"N0CALL", "wrong"}}, "the link ends");
   const std::string out = asked_login(s, {{"N0CALL", "wrong"}, {"N0CALL", "wrong"}, {"N0CALL", "secret"}}, "the link ends");
   EXPECT_NE(out.find("Too many failed logins as N0CALL just now: try again in 15 minutes."), std::string::npos) << out;
   EXPECT_EQ(out.find("[Brimlo]"), std::string::npos) << out;
   EXPECT_NE(s.log_text().find("login 3 as N0CALL refused: 5 failed logins within 15 minutes"), std::string::npos)
       << s.log_text();
-  EXPECT_NE(asked_login(s, {{"SYSOP", "other"}}, prompt("C:\\")).find(prompt("C:\\")), std::string::npos);
+  EXPECT_NE(asked_login(s, {{"G0SYS", "other"}}, asked_prompt("C:\\")).find(asked_prompt("C:\\")), std::string::npos);
 }
 
 // Passwords are hashed as UTF-8 text: one typed at a UTF-8 terminal opens
@@ -309,7 +316,7 @@ TEST_F(Session, ANonAsciiPasswordMatchesHoweverTheLinkSpellsIt) {
   for (const Case& c : cases) {
     s.write_config(c.station, kUsers);
     set_password(s, "N0CALL", "p\xC3\xA4ss");
-    EXPECT_NE(asked_login(s, {{"N0CALL", c.typed}}, prompt("C:\\")).find(prompt("C:\\")), std::string::npos) << c.name;
+    EXPECT_NE(asked_login(s, {{"N0CALL", c.typed}}, asked_prompt("C:\\")).find(asked_prompt("C:\\")), std::string::npos) << c.name;
   }
   // A character no link can deliver is refused at once.
   station::RunResult euro =
@@ -318,15 +325,63 @@ TEST_F(Session, ANonAsciiPasswordMatchesHoweverTheLinkSpellsIt) {
   EXPECT_NE(euro.err.find("cannot travel over a link"), std::string::npos) << euro.err;
 }
 
+// The login asks the client to suppress go-ahead: a telnet client answers,
+// and its password is kept off the screen; a plain TCP client, which shows
+// what is typed, is told so before the password is asked.
 TEST_F(Session, ATelnetClientIsAskedNotToShowThePassword) {
   s.write_config("", kUsers + "[user *]\nareas = C:\\FILES\\\n");
-  Link link({"--config=" + s.config_path()});
-  link.read_until("Callsign: ");
-  link.send("G9XYZ\r");
-  // IAC WILL ECHO before the password prompt, IAC WONT ECHO after it.
-  EXPECT_EQ(link.read_until("Password: "), "\xFF\xFB\x01Password: ");
-  link.send("\xFF\xFD\x01" "x\r");
-  EXPECT_NE(link.read_until("Callsign: ").find("\xFF\xFC\x01"), std::string::npos);
+  {
+    Link link({"--config=" + s.config_path()});
+    EXPECT_EQ(link.read_until("Callsign: ").rfind("\xFF\xFD\x03", 0), 0u);
+    link.send("\xFF\xFB\x03" "G9XYZ\r");
+    // IAC WILL ECHO before the password prompt, IAC WONT ECHO after it.
+    EXPECT_EQ(link.read_until("Password: "), "\xFF\xFB\x01Password: ");
+    link.send("\xFF\xFD\x01" "x\r");
+    EXPECT_NE(link.read_until("Callsign: ").find("\xFF\xFC\x01"), std::string::npos);
+  }
+  Link plain({"--config=" + s.config_path()});
+  plain.read_until("Callsign: ");
+  plain.send("G9XYZ\r");
+  EXPECT_EQ(plain.read_until("Password: "),
+            "(This link does not hide the password: it shows as you type it.)\r\n\xFF\xFB\x01Password: ");
+}
+
+// Without eol the line end follows how the user came: CR for a callsign the
+// node gives (argument or first line), CR LF for a login asked on TCP; eol
+// overrides both.
+TEST_F(Session, LineEndFollowsHowTheUserCameUnlessSet) {
+  enum class How { Node, FirstLine, Asked };
+  struct Case {
+    const char* name;
+    How how;
+    const char* config;
+    const char* prompt_line;
+  } cases[] = {
+      {"node, no eol", How::Node, "", "\r[Brimlo] C:\\>\r"},
+      {"first line, no eol", How::FirstLine, "first_line_call = on\n", "\r[Brimlo] C:\\>\r"},
+      {"first line, eol = crlf", How::FirstLine, "first_line_call = on\neol = crlf\n", "\r\n[Brimlo] C:\\>\r\n"},
+      {"asked, no eol", How::Asked, "", "\r\n[Brimlo] C:\\>\r\n"},
+      {"asked, eol = cr", How::Asked, "eol = cr\n", "\r[Brimlo] C:\\>\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.write_config(c.config, kUsers);
+    const std::vector<std::string> own = {"--config=" + s.config_path()};
+    if (c.how == How::Asked)
+      ASSERT_EQ(s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", own[0]}, "pw\n").status, 0);
+    Link link(c.how == How::Node ? node_args(s, "N0CALL") : own);
+    if (c.how == How::Asked) {
+      link.read_until("Callsign: ");
+      link.send("\xFF\xFB\x03N0CALL\r");
+      link.read_until("Password: ");
+      link.send("pw\r");
+    } else if (c.how == How::FirstLine) {
+      link.send("N0CALL\r");
+    }
+    EXPECT_NE(link.read_until(c.prompt_line).find(c.prompt_line), std::string::npos);
+    link.send("B\r");
+    EXPECT_EQ(link.wait_exit(), 0);
+  }
 }
 
 TEST_F(Session, TheFirstLineCanCarryTheCallsign) {
@@ -390,7 +445,7 @@ TEST_F(Session, AnIdleLinkGetsAGoodbye) {
 
 TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   s.write_config("comspec = /bin/sh\n", kUsers);
-  Link link(node_args(s, "SYSOP"));
+  Link link(node_args(s, "G0SYS"));
   link.read_until(prompt("C:\\"));
   link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
   usleep(300000);
@@ -598,6 +653,22 @@ TEST(Options, HelpVersionAndUnknownOptions) {
   station::RunResult bad = t.run(STATION_HOST_EXE, {"--bogus", "--config=x"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");  // the one line goes to standard error
+}
+
+}  // namespace
+
+namespace {
+
+// A module that cannot be started leaves the user at the BBS prompt with the
+// reason, and the operator's log names the program the config points at.
+TEST_F(Session, AModuleThatCannotStartIsNamedInTheLog) {
+  s.write_config("module = " + s.path("nowhere/brimlo") + "\n", kUsers);
+  Link link(node_args(s, "N0CALL"));
+  EXPECT_NE(link.read_until(" BBS>").find("The file area is not available just now"), std::string::npos);
+  link.send("B\r");
+  EXPECT_EQ(link.wait_exit(), 0);
+  EXPECT_NE(s.log_text().find("cannot start the module " + s.path("nowhere/brimlo") + ": "), std::string::npos)
+      << s.log_text();
 }
 
 }  // namespace

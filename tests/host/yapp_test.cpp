@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
+#include "platform/file_lock.h"
 #include "tests/host/front_fixture.h"
 
 namespace {
@@ -80,8 +86,10 @@ std::string patterned(size_t size) {
 class Yapp : public ::testing::Test {
  protected:
   void SetUp() override { configure(""); }
+  // The transfers themselves, without the question that follows an upload
+  // (UploadDescription asks it).
   void configure(const std::string& extra) {
-    s.write_config("yapp_timeout = 3\nyapp_retry = 1\nyapp_tries = 3\n" + extra,
+    s.write_config("yapp_timeout = 3\nyapp_retry = 1\nyapp_tries = 3\ndescribe_uploads = off\n" + extra,
                    "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n");
   }
   // Connects and waits for the first prompt.
@@ -261,6 +269,32 @@ TEST_F(Yapp, UploadToANamedFileAndPlainYapp) {
   struct stat st {};
   ASSERT_EQ(stat(s.path("files/games/NEW.ZIP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(Yapp, ChecksumsOffIsPlainYappBothWays) {
+  configure("yapp_checksums = off\n");
+  s.write_file("files/a.txt", "abc");
+  auto link = connect();
+  link->send("YGET A.TXT\r");
+  read_frame(*link, false);
+  link->send(two(ACK, 1));
+  // No date and time: a client takes them as the offer of checksums.
+  EXPECT_EQ(read_frame(*link, false).body, std::string("A.TXT\0" "3\0", 8));
+  link->send(two(ACK, 2));
+  EXPECT_EQ(read_frame(*link, false).body, "abc");
+  EXPECT_EQ(read_frame(*link, false).type, ETX);
+  link->send(two(ACK, 3));
+  read_frame(*link, false);
+  link->send(two(ACK, 4));
+  link->read_until(prompt("C:\\"));
+
+  // A dated header from a client that knows the extension still gets RF.
+  Frame answer = offer(*link, "YPUT NEW.TXT", "new.txt", 5);
+  ASSERT_EQ(answer.type, ACK);
+  EXPECT_EQ(answer.second, 2);
+  link->send(data_frame("hello", false));
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/NEW.TXT"), "hello");
 }
 
 TEST_F(Yapp, UploadRefusals) {
@@ -724,6 +758,94 @@ TEST_F(Yapp, TelnetLinksDoubleTheIacByte) {
     link->read_until(prompt("C:\\"));
     EXPECT_EQ(s.read_file("files/" + name), binary ? std::string("\x0D\x00", 2) : std::string("\x0D\x41", 2));
   }
+}
+
+
+// The uploader describes the upload: the line becomes the file's label as
+// LABEL writes one; an archive's FILE_ID.DIZ is proposed.
+class UploadDescription : public Yapp {
+ protected:
+  void SetUp() override {
+    s.write_config("yapp_timeout = 3\nyapp_retry = 1\nyapp_tries = 3\n",
+                   "[user N0CALL]\nareas = C:\\FILES\\\nprivileges = 0\n");
+  }
+  // Uploads the bytes as `name` and gives what came up to the question.
+  std::string upload(Link& link, const std::string& name, const std::string& data) {
+    Frame answer = offer(link, "YPUT .", name, data.size());
+    EXPECT_EQ(answer.type, ACK);
+    send_data(link, data, answer.second == ACK);
+    finish_upload(link);
+    return link.read_until("):\r");
+  }
+  // The label file's records as path and label.
+  std::vector<std::pair<std::string, std::string>> records(const std::string& file) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string bytes = s.exists(file) ? s.read_file(file) : "";
+    for (size_t at = 0; at + 128 <= bytes.size(); at += 128)
+      out.push_back({bytes.c_str() + at, std::string(bytes.data() + at + 80, strnlen(bytes.data() + at + 80, 40))});
+    return out;
+  }
+};
+
+std::string padded(const std::string& text) { return text + std::string(39 - text.size(), ' '); }
+
+std::string sample_zip() {
+  std::ifstream in(std::string(ARCHIVE_SAMPLES) + "/sample.zip", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(UploadDescription, TheLineTypedAfterTheUploadBecomesTheLabel) {
+  struct {
+    const char* what;
+    std::string name, data;
+    const char* question;  // what is proposed
+    std::string typed;
+    const char* answer;
+    const char* label;  // "" for no record
+  } cases[] = {
+      {"typed", "notes.txt", "x", "Enter for none", "  Notes of the net  ", "Description set: Notes of the net",
+       "Notes of the net"},
+      {"long and hostile", "evil.txt", "x", "Enter for none",
+       "\x07\tBells\x1b[2J and a line that runs on well past the label", "Description set: Bells[2J and a line that runs on well p",
+       "Bells[2J and a line that runs on well p"},
+      {"enter", "plain.txt", "x", "Enter for none", "", "No description set.", ""},
+      {"archive, enter", "space.zip", sample_zip(), "Enter for \"SPACE TRADER 2.1\"", "",
+       "Description set: SPACE TRADER 2.1", "SPACE TRADER 2.1"},
+      {"archive, typed", "trader.zip", sample_zip(), "Enter for \"SPACE TRADER 2.1\"", "My own words",
+       "Description set: My own words", "My own words"},
+  };
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const auto& c : cases) {
+    auto link = connect();
+    std::string stored = c.name;
+    for (char& ch : stored) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_NE(upload(*link, c.name, c.data).find("\rDescription of " + stored + " (" + c.question + "):\r"),
+              std::string::npos)
+        << c.what;
+    link->send(c.typed + "\r");
+    EXPECT_NE(link->read_until(prompt("C:\\")).find(std::string("\r") + c.answer + "\r"), std::string::npos)
+        << c.what;
+    if (*c.label) expected.push_back({"C:\\FILES\\" + stored, padded(c.label)});
+    EXPECT_EQ(records("pg/YAPPLBL.SYS"), expected) << c.what;
+  }
+  EXPECT_NE(s.log_text().find("N0CALL-7 described C:\\\\FILES\\\\NOTES.TXT: \"Notes of the net\""),
+            std::string::npos)
+      << s.log_text();
+}
+
+// A rebuild that runs meanwhile takes the label in at its end, from the
+// journal, as it takes in every LABEL.
+TEST_F(UploadDescription, DuringARebuildTheLabelGoesToTheJournalToo) {
+  dos::FileLock rebuild;
+  ASSERT_TRUE(rebuild.acquire_host_path(s.path("pg/YAPPLBL.LCK").c_str(), dos::LockSlot::Rebuild, 0));
+  auto link = connect();
+  upload(*link, "late.txt", "x");
+  link->send("Uploaded during a rebuild\r");
+  link->read_until(prompt("C:\\"));
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"C:\\FILES\\LATE.TXT", padded("Uploaded during a rebuild")}};
+  EXPECT_EQ(records("pg/YAPPLBL.SYS"), expected);
+  EXPECT_EQ(records("pg/YAPPLBL.JNL"), expected);
 }
 
 }  // namespace

@@ -53,6 +53,26 @@ TEST(Entry, FirstRunGreetsAndCreatesTheStateFile) {
   EXPECT_FALSE(m.st.exists("pg/g4abc"));  // the upper-cased name is used
 }
 
+// A host that keeps each user's files apart names a folder for them: the
+// settings are read there and the state file lives there, and the PG
+// directory's USRINFO.DAT (another user's) is never read.
+TEST(Entry, AUserFolderHoldsTheSettingsAndTheStateFile) {
+  ModuleStation m;  // pg/USRINFO.DAT: C: is D:\FILES\ with GAMES
+  m.st.make_dir("d/PUB/RADIO");
+  m.st.write_file("user/USRINFO.DAT", crlf("US=D:\\PUB\\\nSY=0\n"));
+  m.st.set_env("DOS_USER_FOLDER", m.st.path("user"));
+  EXPECT_EQ(m.st.brimlo({"g4abc", "0"}).out, greeting() + plain_prompt("C:\\"));
+  EXPECT_EQ(m.st.read_file("user/G4ABC"), "C:\\\r\n");
+  RunResult cd = m.st.brimlo({"G4ABC", "1", "CD", "RADIO"});
+  EXPECT_EQ(cd.out, plain_prompt("C:\\RADIO\\")) << cd.out;
+  EXPECT_EQ(m.st.read_file("user/G4ABC"), "C:\\RADIO\\\r\n");
+  EXPECT_FALSE(m.has_state());
+  EXPECT_FALSE(m.st.exists("pg/G4ABC.$$$"));
+  EXPECT_EQ(m.st.read_file("pg/USRINFO.DAT"), crlf(kMappedUser));
+  EXPECT_EQ(m.st.brimlo({"G4ABC", "1", "B"}).status, 2);
+  EXPECT_FALSE(m.st.exists("user/G4ABC"));
+}
+
 TEST(Entry, FirstRunWithACommand) {
   ModuleStation m;
   RunResult r = m.st.brimlo({"G4ABC", "0", "DIR"});

@@ -86,6 +86,39 @@ TEST_F(DosFiles, PathsToHostPaths) {
   for (const Case& c : cases) EXPECT_EQ(host(c.dos), c.host) << c.dos;
 }
 
+// A user folder takes the names user_file gave out, whatever their letter
+// case, and no other: the station's own bare names stay where they are.
+TEST_F(DosFiles, UserFilesLieInTheUserFolderWhenOneIsGiven) {
+  write("work/G4ABC", "station file");
+  write("user/usrinfo.dat", "own settings");
+  EXPECT_EQ(dos::user_file("USRINFO.DAT"), "USRINFO.DAT");  // no folder: nothing changes
+  EXPECT_EQ(host("USRINFO.DAT"), path("work/USRINFO.DAT"));
+
+  setenv("DOS_USER_FOLDER", path("user").c_str(), 1);
+  dos::init_platform();
+  unsetenv("DOS_USER_FOLDER");
+  EXPECT_EQ(host("USRINFO.DAT"), path("work/USRINFO.DAT"));  // not asked for yet
+  const std::string settings = dos::user_file("USRINFO.DAT");
+  const std::string state = dos::user_file("G4ABC");
+  const std::string beside = dos::user_file("G4ABC.$$$");
+  EXPECT_EQ(host(settings.c_str()), path("user/usrinfo.dat"));
+  EXPECT_EQ(host("Usrinfo.Dat"), path("user/usrinfo.dat"));
+  EXPECT_EQ(host(state.c_str()), path("user/G4ABC"));
+  EXPECT_EQ(host("YAPPLBL.SYS"), path("work/YAPPLBL.SYS"));
+  EXPECT_EQ(host("C:\\USRINFO.DAT"), path("c/USRINFO.DAT"));  // only the bare name
+
+  // Written beside the state file and moved over it: both in the folder.
+  FILE* file = dos::open_file(beside.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("C:\\\r\n", file);
+  std::fclose(file);
+  EXPECT_TRUE(dos::replace_file(beside.c_str(), state.c_str()));
+  EXPECT_EQ(read("user/G4ABC"), "C:\\\r\n");
+  EXPECT_EQ(read("work/G4ABC"), "station file");
+  EXPECT_TRUE(dos::delete_file(state.c_str()));
+  EXPECT_TRUE(exists("work/G4ABC"));
+}
+
 TEST_F(DosFiles, RelativePathsFollowTheCurrentDirectory) {
   ASSERT_TRUE(dos::change_directory("C:\\files"));
   EXPECT_EQ(dos::current_directory(2), "\\FILES");

@@ -364,6 +364,93 @@ TEST_F(Sorvik, WalkRootThatCannotBeWalked) {
   }
 }
 
+// A configured directory that exists but may not be read is named as a
+// missing one is, while a folder below it that cannot be read passes in
+// silence (a lost+found only root may enter).
+TEST_F(Sorvik, UnreadableWalkRootIsNamed) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  st.write_file("files/AREA/F.TXT", "x");
+  st.write_file("files/CLOSED/G.TXT", "x");
+  st.write_file("files/AREA/LOCKED/H.TXT", "x");
+  chmod(st.path("files/CLOSED").c_str(), 0);
+  chmod(st.path("files/AREA/LOCKED").c_str(), 0);
+  ini("C:\\", "D:\\CLOSED D:\\AREA", "x");
+  RunResult r = run();
+  chmod(st.path("files/CLOSED").c_str(), 0755);
+  chmod(st.path("files/AREA/LOCKED").c_str(), 0755);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, banner() + crlf("Warning: directory D:\\CLOSED\\ not found or not readable, left out.\n") +
+                       closing());
+  EXPECT_EQ(paths_of(new_records()), (std::vector<std::string>{"D:\\AREA\\F.TXT", "D:\\AREA\\LOCKED"}));
+}
+
+// Root's YAPPLBL.LCK in a station that belongs to its own user would make
+// every later LABEL fail: such a run makes no file and says whom to run as.
+TEST_F(Sorvik, RootIsToldToRunAsTheStationsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a folder away";
+  st.write_file("files/AREA/F.TXT", "x");
+  ini("C:\\", "D:\\AREA", "x");
+  ASSERT_EQ(chown(st.pg().c_str(), 65534, 65534), 0);
+  RunResult r = run();
+  ASSERT_EQ(chown(st.pg().c_str(), 0, 0), 0);
+  EXPECT_EQ(r.status, 1);
+  const std::string said = r.out.substr(std::min(r.out.size(), banner().size()));
+  EXPECT_EQ(said.rfind("Error: C:\\ belongs to ", 0), 0u) << said;
+  EXPECT_NE(said.find(": run sorvik as "), std::string::npos) << said;
+  for (const char* file : {"pg/YAPPLBL.LCK", "pg/YAPPLBL.SYS", "pg/YAPPLBL.TMP"}) EXPECT_FALSE(st.exists(file)) << file;
+}
+
+// --config: the station's file gives the drive table and the PG folder,
+// whatever DOS_DRIVES and the working directory say, and every message that
+// names a DOS path names its host path too.
+TEST_F(Sorvik, StationConfigGivesDrivesAndPgFolder) {
+  st.write_file("files/AREA/F.TXT", "x");
+  st.write_file("home/station.ini",
+                "[station]\nname = TEST\ndrives = C=../station;d=../files\npg = ../station/pg\n"
+                "module = /nowhere/brimlo\n[user *]\nareas = D:\\AREA\\\n");
+  st.write_file("station/pg/SORVIK.INI", crlf("C:\\PG\\\nD:\\GONE D:\\AREA\nFresh\n"));
+  const std::string config = "--config=" + st.path("home/station.ini");
+  RunResult r = run({config});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, banner() + crlf("Warning: directory D:\\GONE\\ (" + st.path("files/GONE") +
+                                   ") not found or not readable, left out.\n") + closing());
+  EXPECT_EQ(parse_records(st.read_file("station/pg/YAPPLBL.SYS")).at(0).path, "D:\\AREA\\F.TXT");
+  EXPECT_FALSE(st.exists("pg/YAPPLBL.SYS"));
+
+  // The option before /NEW, as "--config FILE" too.
+  r = run({"--config", st.path("home/station.ini"), "/NEW"}, "\r");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+  st.remove("station/pg/SORVIK.INI");
+  r = run({config});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, banner() + crlf("Error: Unable to open SORVIK.INI (" + st.path("station/pg/SORVIK.INI") +
+                                   ") file.\n\n"));
+
+  const struct {
+    const char* name;
+    const char* station;
+    const char* says;
+  } refused[] = {
+      {"no drives", "[station]\npg = .\n", "needs drives"},
+      {"no pg", "[station]\ndrives = C=.\n", "needs pg"},
+      {"pg missing", "[station]\ndrives = C=.\npg = gone\n", "cannot enter pg"},
+      {"drives not a table", "[station]\ndrives = /srv\npg = .\n", "drives is not a table"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    st.write_file("home/bad.ini", c.station);
+    r = run({"--config=" + st.path("home/bad.ini")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("sorvik: " + st.path("home/bad.ini") + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  r = run({"--config=" + st.path("home/none.ini")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+}
+
 // A directory link back up the tree, or out of the configured directories,
 // is listed with its own record but not walked: no loop, nothing from
 // outside.  A link to another configured directory is followed.
@@ -503,7 +590,7 @@ TEST_F(Sorvik, HelpAndVersionAnswerWithoutARun) {
     const char* argument;
     const char* begins;
   } cases[] = {
-      {"--help", "Usage: sorvik [/NEW | /ALL]"},
+      {"--help", "Usage: sorvik [--config=FILE] [/NEW | /ALL]"},
       {"--version", "sorvik "},
   };
   for (const auto& c : cases) {
