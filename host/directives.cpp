@@ -10,8 +10,10 @@
 #include "host/yapp.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
+#include "platform/dos_rules.h"
 #include "platform/host_file.h"
 #include "platform/system_log.h"
+#include "platform/wildcard.h"
 
 namespace host {
 
@@ -37,7 +39,6 @@ constexpr size_t kTextBlock = 64 * 1024;
 
 bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDirectory) != 0; }
 
-bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // A pause waits as the prompt does: idle 0 sets no limit.
 int wait_ms(const UserLink& user) {
@@ -65,8 +66,9 @@ std::string format_line(const dos::DirEntry& entry) {
   else
     std::snprintf(size, sizeof size, "%llu", static_cast<unsigned long long>(entry.size));
   char line[96];
-  std::snprintf(line, sizeof line, " %10s  %04d-%02d-%02d %02d:%02d\r\n", size, 1980 + (entry.date >> 9),
-                (entry.date >> 5) & 0x0F, entry.date & 0x1F, entry.time >> 11, (entry.time >> 5) & 0x3F);
+  const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
+  std::snprintf(line, sizeof line, " %10s  %04d-%02d-%02d %02d:%02d\r\n", size, written.year, written.month,
+                written.day, written.hour, written.minute);
   std::string name = entry.name;
   if (name.size() < 12) name.resize(12, ' ');
   return name + line;
@@ -91,7 +93,7 @@ bool list_directory(const Directive& directive, UserLink& user) {
   const std::string& argument = directive.argument;
   const size_t cut = argument.find_last_of("\\:");
   const std::string last = cut == std::string::npos ? argument : argument.substr(cut + 1);
-  const bool pattern_given = has_wildcard(last);
+  const bool pattern_given = dos::has_wildcards(last);
   AreaFile file;
   std::string reason;
   if (argument.empty()) return say(user, "Not listed: no file named");
@@ -176,7 +178,7 @@ bool send_file(const Directive& directive, UserLink& user) {
     return say(user, "Not sent: " + why);
   };
   if (!resolve(user, directive, file, reason)) return refuse(reason);
-  if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
+  if (dos::has_wildcards(file.dos_name)) return refuse("name one file, not a pattern");
   host_file::Status status = host_file::status_of(file.host_path);
   host_file::File source;
   if (!status.regular || !source.open_read(file.host_path))
@@ -212,7 +214,7 @@ bool receive_file(const Directive& directive, UserLink& user) {
   if (into_directory) {
     if (directory.back() != '\\') directory += '\\';
   } else {
-    if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
+    if (dos::has_wildcards(file.dos_name)) return refuse("name one file, not a pattern");
     // The user's own name for the file meets the rules a header's name
     // is made to meet; a name DOS could not keep is refused, not changed.
     if (!is_plain_dos_name(file.dos_name)) return refuse(file.dos_name + ": not a DOS file name", file.host_path);

@@ -11,6 +11,7 @@
 #include "module/search_pattern.h"
 #include "module/virtual_path.h"
 #include "platform/dos_files.h"
+#include "platform/dos_rules.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
@@ -18,9 +19,9 @@ namespace brimlo {
 namespace {
 
 void print_entry(const dos::DirEntry& entry) {
-  unsigned day = entry.date & 0x1F;
-  unsigned month = (entry.date >> 5) & 0x0F;
-  unsigned year = ((entry.date >> 9) + 80) % 100;
+  const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
+  const unsigned day = static_cast<unsigned>(written.day), month = static_cast<unsigned>(written.month);
+  const unsigned year = static_cast<unsigned>(written.year % 100);
   if (entry.attributes & dos::kAttrDirectory)
     dos::out_printf("\n%-14s   <DIR> %02u/%02u/%02u ", entry.name.c_str(), day, month, year);
   else  // sizes in full: a file of 2 GiB or more is no negative number
