@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "module/user_settings.h"
 #include "platform/ascii.h"
 #include "platform/station_config.h"
 
@@ -18,13 +19,6 @@ namespace host {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The module reads USRINFO.DAT lines of at most 79 characters, line end
-// included, and keeps the personal directory in 69 and each root in 80.
-constexpr size_t kSettingsLineLimit = 78;
-constexpr size_t kPersonalDirLimit = 69;
-constexpr size_t kDriveRootLimit = 80;
-constexpr size_t kDriveSlots = 5;
 
 
 // The blanks inih leaves inside a section's brackets and around a part.
@@ -278,7 +272,7 @@ const UserProfile* profile_for(const StationConfig& config, const std::string& c
 }
 
 bool validate_profile(const UserProfile& profile, std::string& error) {
-  if (profile.areas.size() > kDriveSlots) {
+  if (profile.areas.size() > brimlo::kDriveRootCount) {
     error = "areas: at most 5 roots (C: to G:), not " + std::to_string(profile.areas.size());
     return false;
   }
@@ -288,28 +282,22 @@ bool validate_profile(const UserProfile& profile, std::string& error) {
       error = "areas: \"" + root + "\" is not a DOS directory with drive and final backslash";
       return false;
     }
-    if (root.size() > kDriveRootLimit) {
+    if (root.size() > brimlo::kDriveRootLimit) {
       error = "areas: \"" + root + "\" is longer than 80 characters";
       return false;
     }
   }
-  std::string text = usrinfo_text(profile);
+  std::string text = brimlo::settings_text(profile.personal, profile.areas, profile.privileges);
   size_t us = text.find("US=");
-  if (text.find('\r', us) - us > kSettingsLineLimit) {
+  if (text.find('\r', us) - us > brimlo::kSettingsLineLimit) {
     error = "areas: the US= line would be longer than the module reads (78 characters)";
     return false;
   }
-  if (profile.personal.size() > kPersonalDirLimit || profile.personal.find_first_of(" \t") != std::string::npos) {
+  if (profile.personal.size() > brimlo::kPersonalDirLimit || profile.personal.find_first_of(" \t") != std::string::npos) {
     error = "personal: one word of at most 69 characters";
     return false;
   }
   return true;
-}
-
-std::string usrinfo_text(const UserProfile& profile) {
-  std::string us;
-  for (const auto& root : profile.areas) us += (us.empty() ? "" : " ") + root;
-  return "PR=" + profile.personal + "\r\nUS=" + us + "\r\nSY=" + std::to_string(profile.privileges) + "\r\n";
 }
 
 }  // namespace host

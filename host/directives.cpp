@@ -8,6 +8,7 @@
 #include "host/pager.h"
 #include "host/upload_description.h"
 #include "host/yapp.h"
+#include "module/host_contract.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/dos_rules.h"
@@ -26,12 +27,12 @@ struct DirectiveWord {
 };
 
 constexpr std::array<DirectiveWord, 6> kDirectiveWords = {{
-    {"W", DirectiveKind::List, true},
-    {"YD", DirectiveKind::Download, true},
-    {"YU", DirectiveKind::Upload, true},
-    {"V", DirectiveKind::Type, true},
-    {"I", DirectiveKind::Info, false},
-    {"SYS", DirectiveKind::Operator, false},
+    {brimlo::kListDirective, DirectiveKind::List, true},
+    {brimlo::kDownloadDirective, DirectiveKind::Download, true},
+    {brimlo::kUploadDirective, DirectiveKind::Upload, true},
+    {brimlo::kTypeDirective, DirectiveKind::Type, true},
+    {brimlo::kInfoDirective, DirectiveKind::Info, false},
+    {brimlo::kOperatorDirective, DirectiveKind::Operator, false},
 }};
 
 // Long text leaves in pieces of about this size.
@@ -302,8 +303,7 @@ bool directory_listing(const std::string& real_pattern, const std::string& shown
 }
 
 std::string station_info(const UserLink& user) {
-  const int bits = user.profile.privileges;
-  const bool privileged = (bits & 2) != 0;
+  const bool privileged = brimlo::is_privileged(user.profile.privileges);
   std::string drives;
   for (size_t i = 0; i < user.profile.areas.size(); ++i) {
     drives += std::string(1, static_cast<char>('C' + i)) + ":";
@@ -318,7 +318,7 @@ std::string station_info(const UserLink& user) {
   std::strftime(now, sizeof now, "%Y-%m-%d %H:%M", &local);
   return "\r\nStation " + user.config.name + "\r\n  Connected: " + user.call + "\r\n  Drives: " + drives +
          (privileged ? "\r\n  Every drive may be named by its real path" : "") +
-         ((bits & 4) ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
+         (brimlo::may_run_dos(user.profile.privileges) ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
 }
 
 bool carry_out(const Directive& directive, UserLink& user) {

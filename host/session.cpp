@@ -20,6 +20,7 @@
 #include "platform/session_folder.h"
 #include "platform/system_log.h"
 
+#include "module/host_contract.h"
 #include "platform/ascii.h"
 
 namespace host {
@@ -189,19 +190,19 @@ Place Session::act_on(const ModuleRun& run) {
     send("\r\nThe file area is not available just now (" + run.error + ").\r\n");
     return Place::Bbs;
   }
-  switch (run.status) {
-    case 1:
+  switch (static_cast<brimlo::ExitStatus>(run.status)) {
+    case brimlo::ExitStatus::Continue:
       return send(run.output) ? Place::FileArea : Place::Ended;
-    case 0:
+    case brimlo::ExitStatus::BbsPrompt:
       return send(run.output) ? Place::Bbs : Place::Ended;
-    case 2: {
+    case brimlo::ExitStatus::EndLink: {
       // The module's closing "B" line is an order to the host, not text.
       SplitReply split = split_directive(run.output);
-      send((split.directive.line == "B" ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
+      send((split.directive.line == brimlo::kEndLinkLine ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
       end_reason_ = "bye";
       return Place::Ended;
     }
-    case 3: {
+    case brimlo::ExitStatus::HostDirective: {
       SplitReply split = split_directive(run.output);
       // Nothing may come between a transfer's command and its first frame
       // but what the module itself said.
@@ -226,7 +227,7 @@ Place Session::run_module_with(const std::vector<std::string>& words, bool first
 // refused: a run without words shows where the next command starts.
 Place Session::prompt_again() {
   ModuleRun run = run_module(config_, files_, false, {}, !link_.input_waiting());
-  return run.status == 3 ? Place::FileArea : act_on(run);
+  return run.status == static_cast<int>(brimlo::ExitStatus::HostDirective) ? Place::FileArea : act_on(run);
 }
 
 bool Session::page_command(const std::string& line) {

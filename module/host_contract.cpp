@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "module/session.h"
+
 #include "platform/dos_files.h"
 #include "platform/text_file.h"
 
