@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 
+
 // The blanks inih leaves inside a section's brackets and around a part.
 std::string trim(std::string_view text) { return std::string(ascii::trim(text, " \t\r\n")); }
 
@@ -115,6 +116,7 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
     return parse_int(value, 0, LLONG_MAX, number) && (c.max_upload = static_cast<uint64_t>(number), true);
   if (key == "resume") return parse_switch(value, c.resume);
   if (key == "describe_uploads") return parse_switch(value, c.describe_uploads);
+  if (key == "yapp_checksums") return parse_switch(value, c.yapp_checksums);
   if (key == "first_line_call") return parse_switch(value, c.first_line_call);
   if (key == "login_tries")
     return parse_int(value, 1, 10, number) && (c.login_tries = static_cast<int>(number), true);
@@ -217,9 +219,7 @@ std::string user_of_section(std::string_view section) {
 
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
-  std::string base = call.substr(0, call.find_first_of("-/"));
-  for (char& c : base) c = ascii::upper(c);
-  return base;
+  return ascii::upper_case(std::string_view(call).substr(0, call.find_first_of("-/")));
 }
 
 bool read_config(const std::string& path, StationConfig& config, std::string& error) {

@@ -51,6 +51,7 @@ struct StationConfig {
   uint64_t max_upload = 10000000;  // bytes; 0: no limit
   bool resume = false;
   bool describe_uploads = true;  // ask the uploader for the file's label
+  bool yapp_checksums = true;  // offer and accept the checksum extension
   bool first_line_call = false;
   int login_tries = 3;
   double login_delay = 3;  // seconds after a wrong password

@@ -14,6 +14,7 @@
 #include "platform/dos_rules.h"
 #include "platform/host_file.h"
 #include "platform/system_log.h"
+#include "platform/text_mode.h"
 #include "platform/wildcard.h"
 
 namespace host {
@@ -56,6 +57,7 @@ YappOptions yapp_options(const StationConfig& c) {
   o.si_tries = c.yapp_tries;
   o.max_upload = c.max_upload;
   o.resume = c.resume;
+  o.checksums = c.yapp_checksums;
   o.file_mode = c.file_mode;
   return o;
 }
@@ -143,8 +145,9 @@ bool type_file(const Directive& directive, UserLink& user) {
     const long got = source.read(block.data(), block.size());
     at_end = got <= 0;
     for (long i = 0; i < got && !at_end; ++i) {
-      if (block[i] == 0x1A) at_end = true;
-      else if (block[i] != '\r') text += block[i];
+      const dos::TextByte kind = dos::text_byte_in(block[i]);
+      if (kind == dos::TextByte::End) at_end = true;
+      else if (kind == dos::TextByte::Keep) text += block[i];
     }
     if (!text.empty()) last = text.back();
     if (at_end && last != '\n') text += '\n';

@@ -221,8 +221,8 @@ YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions
   uint64_t offset = 0;
   if (f.kind == Kind::RR) {
     // SH
-    std::string header = source.dos_name + '\0' + std::to_string(source.size) + '\0' + hex4(source.dos_date) +
-                         hex4(source.dos_time) + '\0';
+    std::string header = source.dos_name + '\0' + std::to_string(source.size) + '\0';
+    if (options.checksums) header += hex4(source.dos_date) + hex4(source.dos_time) + '\0';
     if (!port.send_frame(frame_of(SOH, header))) return result.reason = "link lost", result;
     // A client that started between two SI answers both.
     do f = reader.next(false);
@@ -457,7 +457,7 @@ YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOpti
       return result;
     }
     // A sender that gives date and time knows the checksum extension.
-    const bool checksums = fields.size() >= 3 && fields[2].size() == 8;
+    const bool checksums = options.checksums && fields.size() >= 3 && fields[2].size() == 8;
     if (kept > 0) {
       std::string body = std::string("R") + '\0' + std::to_string(kept) + '\0';
       if (checksums) body += std::string("C") + '\0';

@@ -38,6 +38,9 @@ struct YappOptions {
   int si_tries = 12;              // SI sent at most this often
   uint64_t max_upload = 0;        // bytes; 0: no limit
   bool resume = false;            // keep a broken upload for resume
+  // Off: plain YAPP only.  Clients take the header's date and time as the
+  // sign of the extension, so without it the header carries neither.
+  bool checksums = true;
   unsigned file_mode = 0644;      // of a received file
 };
 

@@ -1,5 +1,7 @@
 // Letter case as DOS folds names: only the ASCII letters a to z have an
 // upper case; every other byte, code page 437 letters included, is itself.
+// Beside it the other byte rules of plain text that every program shares:
+// white space, trimming, words, and the decimal number as "%d" reads it.
 #pragma once
 
 #include <cstddef>

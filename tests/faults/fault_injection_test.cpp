@@ -15,6 +15,7 @@
 #include "labels/label_file.h"
 #include "platform/file_lock.h"
 #include "tests/support/station.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ std::string fatal(const std::string& message) { return crlf("\n[Brimlo]  error.\
 std::string spaced_prompt(const std::string& path) { return crlf("\n\n[Brimlo] " + path + ">\n"); }
 
 // Test names from the cases' own names.
-constexpr auto case_name = [](const auto& p) { return std::string(p.param.what); };
-
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -83,7 +82,7 @@ class FaultStation : public station::TempStation {
 };
 
 struct BrimloCase {
-  const char* what;
+  const char* name;
   std::vector<std::string> words;  // after the state file name and the flag
   const char* fault;
   int status;
@@ -93,7 +92,7 @@ struct BrimloCase {
 
 class BrimloFaults : public ::testing::TestWithParam<BrimloCase> {};
 // The case's name in test listings, not its bytes.
-void PrintTo(const BrimloCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BrimloCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   const BrimloCase& c = GetParam();
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("5:Unable to read YAPPLBL.SYS")},
         BrimloCase{"settings_do_not_open", {"LIST"}, "open:USRINFO.DAT", 0, fatal("1:Unable to open USRINFO.DAT")},
         BrimloCase{"state_does_not_open", {"LIST"}, "open:K1ABC", 0, fatal("4:Unable to read temporary files")}),
-    case_name);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Writing, BrimloFaults,
@@ -173,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("3:Unable to create temporary files")},
         BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")}),
-    case_name);
+    CaseName());
 
 // The search for a file without a record reads to the end of the label
 // file: a read that fails after the first block brought every record must
@@ -229,14 +228,14 @@ TEST(LabelFaults, AFailedUpdateOpenNeverEmptiesTheFile) {
 }
 
 struct SorvikCase {
-  const char* what;
+  const char* name;
   const char* fault;
   int status;
   std::string message;  // on standard output
 };
 
 class SorvikFaults : public ::testing::TestWithParam<SorvikCase> {};
-void PrintTo(const SorvikCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SorvikCase& c, std::ostream* os) { *os << c.name; }
 
 // Every failure of the rebuild leaves the label file as it was; the run
 // that reports success has replaced it whole.
@@ -256,7 +255,7 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   }
   // What a failed run made goes with it; only a complete new file that
   // could not be moved stays, for the operator to move by hand.
-  EXPECT_EQ(st.exists("pg/YAPPLBL.TMP"), std::string(c.what) == "final_move_fails") << c.what;
+  EXPECT_EQ(st.exists("pg/YAPPLBL.TMP"), std::string(c.name) == "final_move_fails") << c.name;
 }
 
 // The label directory cannot be synced after the move: the new file is in
@@ -302,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         // description below it: the rebuild stops instead.
         SorvikCase{"subdirectory_cannot_be_read", "open:GAMES", 1,
                    crlf("Error while reading directory C:\\GAMES\\, operation aborted.\n\n")}),
-    case_name);
+    CaseName());
 
 // A directory that cannot be read but has no descriptions below it (a
 // lost+found that only root may enter) is passed over: nothing is lost.
@@ -332,13 +331,13 @@ const char* const kFiuPoints[] = {
     "posix/stdio/error/*"};
 
 struct SweepCase {
-  const char* what;
+  const char* name;
   bool sorvik;
   std::vector<std::string> words;
 };
 
 class RandomFaults : public ::testing::TestWithParam<SweepCase> {};
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 // Each run fails the file calls of kFiuPoints at random.  Whatever
 // fails: the program ends by itself with one of its statuses, the label
@@ -376,7 +375,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
                                  : bytes == new_labels ? std::string("the new file")
                                                        : std::to_string(bytes.size()) + " other bytes";
     };
-    SCOPED_TRACE(std::string(c.what) + " run " + std::to_string(i) + ": status " + std::to_string(r.status) +
+    SCOPED_TRACE(std::string(c.name) + " run " + std::to_string(i) + ": status " + std::to_string(r.status) +
                  ", label file: " + which(after) + ", output:\n" + r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0));
 
     ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
@@ -417,6 +416,6 @@ INSTANTIATE_TEST_SUITE_P(Sweep, RandomFaults,
                                            SweepCase{"find", false, {"FIND", "ZIP"}},
                                            SweepCase{"cd", false, {"CD", "GAMES"}},
                                            SweepCase{"rebuild", true, {}}),
-                         case_name);
+                         CaseName());
 
 }  // namespace

@@ -271,6 +271,32 @@ TEST_F(Yapp, UploadToANamedFileAndPlainYapp) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_F(Yapp, ChecksumsOffIsPlainYappBothWays) {
+  configure("yapp_checksums = off\n");
+  s.write_file("files/a.txt", "abc");
+  auto link = connect();
+  link->send("YGET A.TXT\r");
+  read_frame(*link, false);
+  link->send(two(ACK, 1));
+  // No date and time: a client takes them as the offer of checksums.
+  EXPECT_EQ(read_frame(*link, false).body, std::string("A.TXT\0" "3\0", 8));
+  link->send(two(ACK, 2));
+  EXPECT_EQ(read_frame(*link, false).body, "abc");
+  EXPECT_EQ(read_frame(*link, false).type, ETX);
+  link->send(two(ACK, 3));
+  read_frame(*link, false);
+  link->send(two(ACK, 4));
+  link->read_until(prompt("C:\\"));
+
+  // A dated header from a client that knows the extension still gets RF.
+  Frame answer = offer(*link, "YPUT NEW.TXT", "new.txt", 5);
+  ASSERT_EQ(answer.type, ACK);
+  EXPECT_EQ(answer.second, 2);
+  link->send(data_frame("hello", false));
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/NEW.TXT"), "hello");
+}
+
 TEST_F(Yapp, UploadRefusals) {
   configure("max_upload = 1000\n");
   s.write_file("files/old.txt", "keep me");
@@ -440,7 +466,9 @@ TEST_F(Yapp, AnUploadShorterThanItsHeaderFails) {
               std::string::npos);
     EXPECT_FALSE(s.exists("files/SHORT.BIN"));
     ASSERT_EQ(s.exists("files/.SHORT.BIN.N0CALL.part"), resume);
-    if (resume) EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+    if (resume) {
+      EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+    }
   }
   EXPECT_NE(s.log_text().find("N0CALL-7 upload SHORT.BIN 500 bytes: failed, incomplete, 500 of 900 bytes; file " +
                               s.path("files/SHORT.BIN")),
