@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-
 // The blanks inih leaves inside a section's brackets and around a part.
 std::string trim(std::string_view text) { return std::string(ascii::trim(text, " \t\r\n")); }
 

@@ -27,20 +27,13 @@ namespace host {
 
 namespace {
 
-
-std::string trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
+// The first word of a line, upper-cased; `after` is where it ends in the
+// line trimmed of blanks and tabs (npos: the line is that word).
 std::string upper_word(const std::string& line, size_t& after) {
-  std::string t = trim(line);
-  size_t blank = t.find_first_of(" \t");
-  std::string word = t.substr(0, blank);
-  for (char& c : word) c = ascii::upper(c);
-  after = blank == std::string::npos ? std::string::npos : blank;
-  return word;
+  std::string_view t = ascii::trim(line);
+  size_t blank = t.find_first_of(ascii::kBlanks);
+  after = blank;
+  return ascii::upper_case(t.substr(0, blank));
 }
 
 enum class Place { FileArea, Bbs, Ended };
@@ -109,7 +102,7 @@ bool Session::identify(const LinkStart& start) {
   if (typed) {
     bool too_long = false;
     if (!read_line(call, too_long)) return false;
-    call = too_long ? std::string() : trim(call);
+    call = too_long ? std::string() : std::string(ascii::trim(call));
   }
   if (call.empty()) return ask_login();
   for (char& c : call) c = ascii::upper(c);
@@ -141,7 +134,7 @@ bool Session::ask_login() {
     std::string call, password;
     bool call_too_long = false, password_too_long = false;
     if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, call_too_long)) return false;
-    call = call_too_long ? std::string() : trim(call);
+    call = call_too_long ? std::string() : std::string(ascii::trim(call));
     for (char& c : call) c = ascii::upper(c);
     if (!link_.client_speaks_telnet()) send("(This link does not hide the password: it shows as you type it.)\r\n");
     link_.hide_typing(true);
@@ -233,7 +226,7 @@ Place Session::prompt_again() {
 bool Session::page_command(const std::string& line) {
   size_t after = 0;
   if (upper_word(line, after) != "PAGE") return false;
-  std::string value = after == std::string::npos ? std::string() : trim(trim(line).substr(after));
+  std::string value = after == std::string::npos ? std::string() : std::string(ascii::trim(ascii::trim(line).substr(after)));
   int lines = -1;
   if (!value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos)
     lines = std::stoi(value);
