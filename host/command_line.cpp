@@ -45,8 +45,7 @@ size_t command_tail_length(const std::vector<std::string>& arguments) {
   return length;
 }
 
-CheckedLine check_command_line(std::string_view typed, size_t full_length, bool truncated,
-                               std::string_view callsign, std::string_view flag) {
+CheckedLine check_command_line(std::string_view typed, std::string_view callsign, std::string_view flag) {
   CheckedLine line;
   const size_t fixed = 2 + callsign.size() + flag.size();
   const auto too_long = [&](size_t tail) {
@@ -54,11 +53,6 @@ CheckedLine check_command_line(std::string_view typed, size_t full_length, bool 
                    " characters, and only " + std::to_string(kCommandTailLimit) + " fit (" +
                    std::to_string(kCommandTailLimit - fixed - 1) + " for what you type)";
   };
-  if (truncated) {
-    too_long(fixed + 1 + full_length);
-    return line;
-  }
-
   std::string bytes(typed);
   for (char c : bytes) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {

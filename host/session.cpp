@@ -252,7 +252,7 @@ Place Session::file_area() {
   }
   system_log::log_line(call_ + ": " + system_log::escaped(line));
   if (page_command(line)) return prompt_again();
-  CheckedLine checked = check_command_line(line, line.size(), false, files_.state, "1");
+  CheckedLine checked = check_command_line(line, files_.state, "1");
   if (!checked.accepted) {
     system_log::log_warning(call_ + ": not run: " + checked.refusal);
     send("\r\nNot sent: " + checked.refusal + "\r\n");
