@@ -167,7 +167,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
       }
     }
     // A read that fails must not read as "nothing found".
-    if (hits <= kHitLimit && count < 0) fatal_error(5);
+    if (hits <= kHitLimit && count < 0) fatal_error(FatalError::LabelsNotRead);
   }
   if (hits == 0) dos::out_printf("\nNo files\n");
 }

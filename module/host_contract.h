@@ -51,16 +51,25 @@ void print_echo_prompt(const char* path);
 // The long reply to a word that names no command, ending with the prompt.
 void print_invalid_command(const char* word, const char* path);
 
-// Prints "\n[Brimlo]  error.\n<message>" and ends the run with status 0
-// (throws RunEnded).  Numbers 1, 3, 4, 5, 6.
-[[noreturn]] void fatal_error(int number);
+// The numbered fatal messages; no message is numbered 2.
+enum class FatalError : int {
+  NoSettingsFile = 1,   // USRINFO.DAT cannot be opened
+  StateNotWritten = 3,  // the state file cannot be created
+  StateNotRead = 4,     // the state file cannot be read
+  LabelsNotRead = 5,    // YAPPLBL.SYS cannot be read
+  LabelsNotWritten = 6, // YAPPLBL.SYS cannot be written
+};
+
+// Prints "\n[Brimlo]  error.\n<number>:<message>" and ends the run with
+// status 0 (throws RunEnded).
+[[noreturn]] void fatal_error(FatalError error);
 
 // The state file: one line, the current virtual path.  The name the file
 // services know it by (the platform may keep a user's files apart), or
 // that of the file `suffix` makes beside it.
 std::string state_file_name(const Session& session, const char* suffix = "");
-void save_state(const Session& session, const char* path);  // fatal 3
-void load_state(Session& session);                          // fatal 4
+void save_state(const Session& session, const char* path);  // FatalError::StateNotWritten
+void load_state(Session& session);                          // FatalError::StateNotRead
 
 // The frame printed when the module is started without its arguments.
 void print_banner();
