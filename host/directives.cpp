@@ -307,6 +307,7 @@ bool directory_listing(const std::string& real_pattern, const std::string& shown
 
 std::string station_info(const UserLink& user) {
   const bool privileged = brimlo::is_privileged(user.profile.privileges);
+  const bool dos_allowed = brimlo::may_run_dos(user.profile.privileges);
   std::string drives;
   for (size_t i = 0; i < user.profile.areas.size(); ++i) {
     drives += std::string(1, static_cast<char>('C' + i)) + ":";
@@ -321,7 +322,7 @@ std::string station_info(const UserLink& user) {
   std::strftime(now, sizeof now, "%Y-%m-%d %H:%M", &local);
   return "\r\nStation " + user.config.name + "\r\n  Connected: " + user.call + "\r\n  Drives: " + drives +
          (privileged ? "\r\n  Every drive may be named by its real path" : "") +
-         (brimlo::may_run_dos(user.profile.privileges) ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
+         (dos_allowed ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
 }
 
 bool carry_out(const Directive& directive, UserLink& user) {

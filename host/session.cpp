@@ -191,7 +191,8 @@ Place Session::act_on(const ModuleRun& run) {
     case brimlo::ExitStatus::EndLink: {
       // The module's closing "B" line is an order to the host, not text.
       SplitReply split = split_directive(run.output);
-      send((split.directive.line == brimlo::kEndLinkLine ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
+      const bool closing_line = split.directive.line == brimlo::kEndLinkLine;
+      send((closing_line ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
       end_reason_ = "bye";
       return Place::Ended;
     }
@@ -220,7 +221,8 @@ Place Session::run_module_with(const std::vector<std::string>& words, bool first
 // refused: a run without words shows where the next command starts.
 Place Session::prompt_again() {
   ModuleRun run = run_module(config_, files_, false, {}, !link_.input_waiting());
-  return run.status == static_cast<int>(brimlo::ExitStatus::HostDirective) ? Place::FileArea : act_on(run);
+  const bool directive = run.status == static_cast<int>(brimlo::ExitStatus::HostDirective);
+  return directive ? Place::FileArea : act_on(run);
 }
 
 bool Session::page_command(const std::string& line) {
