@@ -38,9 +38,10 @@ std::string upper_word(const std::string& line, size_t& after) {
 
 enum class Place { FileArea, Bbs, Ended };
 
-class Session {
+// One connected user on one link (a module run's own state is brimlo::Session).
+class Connection {
  public:
-  Session(const StationConfig& config, Link& link, std::string peer)
+  Connection(const StationConfig& config, Link& link, std::string peer)
       : config_(config), link_(link), from_peer_(peer.empty() ? std::string() : " from " + peer) {}
 
   int run(const LinkStart& start);
@@ -75,7 +76,7 @@ class Session {
   const std::string from_peer_;  // " from ADDRESS" for the log, where the link gives one
 };
 
-bool Session::read_line(std::string& line, bool& too_long) {
+bool Connection::read_line(std::string& line, bool& too_long) {
   too_long = false;
   const int idle_ms = config_.idle_minutes > 0 ? static_cast<int>(config_.idle_minutes * 60000) : -1;
   switch (link_.read_line(line, idle_ms)) {
@@ -96,7 +97,7 @@ bool Session::read_line(std::string& line, bool& too_long) {
   return false;
 }
 
-bool Session::identify(const LinkStart& start) {
+bool Connection::identify(const LinkStart& start) {
   std::string call = start.call;
   const bool typed = call.empty() && config_.first_line_call;
   if (typed) {
@@ -128,7 +129,7 @@ bool Session::identify(const LinkStart& start) {
 
 // Over links where nothing vouches for the callsign, the password does:
 // every profile, the default one too, needs a hash to be used this way.
-bool Session::ask_login() {
+bool Connection::ask_login() {
   link_.probe_telnet();
   for (int attempt = 1; attempt <= config_.login_tries; ++attempt) {
     std::string call, password;
@@ -176,7 +177,7 @@ bool Session::ask_login() {
   return false;
 }
 
-Place Session::act_on(const ModuleRun& run) {
+Place Connection::act_on(const ModuleRun& run) {
   if (run.stopped) return Place::Ended;
   if (!run.started) {
     system_log::log_warning("module not run for " + call_ + ": " + run.error);
@@ -213,19 +214,19 @@ Place Session::act_on(const ModuleRun& run) {
   }
 }
 
-Place Session::run_module_with(const std::vector<std::string>& words, bool first_run) {
+Place Connection::run_module_with(const std::vector<std::string>& words, bool first_run) {
   return act_on(run_module(config_, files_, first_run, words, !link_.input_waiting()));
 }
 
 // The module writes no prompt after a directive or for a line the front
 // refused: a run without words shows where the next command starts.
-Place Session::prompt_again() {
+Place Connection::prompt_again() {
   ModuleRun run = run_module(config_, files_, false, {}, !link_.input_waiting());
   const bool directive = run.status == static_cast<int>(brimlo::ExitStatus::HostDirective);
   return directive ? Place::FileArea : act_on(run);
 }
 
-bool Session::page_command(const std::string& line) {
+bool Connection::page_command(const std::string& line) {
   size_t after = 0;
   if (upper_word(line, after) != "PAGE") return false;
   std::string value = after == std::string::npos ? std::string() : std::string(ascii::trim(ascii::trim(line).substr(after)));
@@ -239,7 +240,7 @@ bool Session::page_command(const std::string& line) {
   return true;
 }
 
-Place Session::file_area() {
+Place Connection::file_area() {
   if (first_run_) {
     first_run_ = false;
     return run_module_with({}, true);
@@ -264,7 +265,7 @@ Place Session::file_area() {
   return run_module_with(checked.words, false);
 }
 
-Place Session::bbs_prompt() {
+Place Connection::bbs_prompt() {
   if (!send("\r\n" + config_.name + " BBS>\r\n")) return Place::Ended;
   std::string line;
   bool too_long = false;
@@ -294,7 +295,7 @@ Place Session::bbs_prompt() {
 // Each connection, each SSID of one callsign too, keeps its own files, and
 // no module run waits for another session's.  The folders of sessions that
 // were killed outright are swept here, before this one makes its own.
-bool Session::make_user_files() {
+bool Connection::make_user_files() {
   const std::string parent = config_.sessions.empty() ? session_folder::default_parent() : config_.sessions;
   std::string error;
   if (host_file::lies_below(parent, config_.pg)) {
@@ -313,7 +314,7 @@ bool Session::make_user_files() {
   return false;
 }
 
-int Session::run(const LinkStart& start) {
+int Connection::run(const LinkStart& start) {
   if (!host_file::change_directory(config_.pg)) {
     system_log::log_warning("cannot enter the PG directory " + config_.pg);
     send("\r\nThe station is not available just now.\r\n");
@@ -368,7 +369,7 @@ int run_session(const StationConfig& config, const LinkStart& start, LinkPort& p
   child_process::adopt_orphans();
   int status = 1;
   try {
-    status = Session(config, link, start.peer).run(start);
+    status = Connection(config, link, start.peer).run(start);
   } catch (const std::exception& error) {
     // Caught, so that the session's folder is removed on the way out.
     system_log::log_warning(std::string("session ended by an error: ") + error.what());
