@@ -36,6 +36,8 @@ void print_spaced_prompt(const char* path) { dos::out_printf("\n\n%s%s>\n", kPro
 
 void print_echo_prompt(const char* path) { dos::out_printf("\n%s\n%s%s>\n", path, kPromptPrefix, path); }
 
+// "for available command", singular, here and in the greeting: kept as users
+// know it.
 void print_invalid_command(const char* word, const char* path) {
   dos::out_printf("\nInvalid command: %s\nType ? for available command\n%s%s>\n", word, kPromptPrefix, path);
 }
@@ -44,6 +46,7 @@ void fatal_error(FatalError error) {
   const char* text = "";
   for (const FatalMessage& message : kFatalMessages)
     if (message.error == error) text = message.text;
+  // The prefix's own blank makes "[Brimlo]  error." with two: kept so.
   dos::out_printf("\n%s error.\n%s", kPromptPrefix, text);
   throw RunEnded{ExitStatus::BbsPrompt};
 }

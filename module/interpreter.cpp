@@ -24,6 +24,7 @@ ExitStatus drive_change(Command& c) { return change_drive(c.session, c.word); }
 
 ExitStatus farewell(Command& c) {
   dos::delete_file(state_file_name(c.session).c_str());  // a missing file is no failure
+  // "Thanks for use" as users' scripts know it: not to be mended.
   dos::out_printf("\nThanks for use %s\n", kIdentification);
   return ExitStatus::BbsPrompt;
 }
@@ -39,6 +40,8 @@ ExitStatus system_info(Command&) {
   return ExitStatus::HostDirective;
 }
 
+// The help as users have always read it, "Available command", "Ascii" and
+// "yapp" included: the lines are compared byte for byte, not to be mended.
 constexpr const char* kHelpLines[] = {
     "?   = This help",
     "I   = System info",
