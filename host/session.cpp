@@ -202,7 +202,7 @@ Place Connection::act_on(const ModuleRun& run) {
       // Nothing may come between a transfer's command and its first frame
       // but what the module itself said.
       if (!split.shown.empty() && !send(split.shown)) return Place::Ended;
-      UserLink user{config_, *profile_, paths_, link_, call_, page_};
+      ConnectedUser user{config_, *profile_, paths_, link_, call_, page_};
       if (!carry_out(split.directive, user)) return Place::Ended;
       return prompt_again();
     }
@@ -284,7 +284,7 @@ Place Connection::bbs_prompt() {
     return Place::Ended;
   }
   if (word == "I") {
-    UserLink user{config_, *profile_, paths_, link_, call_, page_};
+    ConnectedUser user{config_, *profile_, paths_, link_, call_, page_};
     return send(station_info(user)) ? Place::Bbs : Place::Ended;
   }
   if (!word.empty() && page_command(line)) return Place::Bbs;
