@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "labels/label_file.h"
 #include "module/user_settings.h"
 #include "module/virtual_path.h"
 #include "platform/dos_files.h"
@@ -29,6 +30,12 @@ bool dos_name_byte(unsigned char c) {
 }
 
 }  // namespace
+
+std::string label_file_of(const StationConfig& config) {
+  std::string dos_path;
+  if (dos::dos_path_of_host_file((config.pg + "/" + labels::kLabelFileName).c_str(), dos_path)) return dos_path;
+  return labels::kLabelFileName;
+}
 
 AreaPaths make_area_paths(const UserProfile& profile) {
   AreaPaths paths;

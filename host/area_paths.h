@@ -27,6 +27,10 @@ struct AreaFile {
   std::string dos_name;   // its last component, as the user sees it
 };
 
+// The shared label file by DOS path, as the module reads it from the PG
+// directory: the front's own DOS position may not stay there.
+std::string label_file_of(const StationConfig& config);
+
 // False with a reason the user may read when the path is refused or has
 // no place on this system.
 bool area_file(const AreaPaths& paths, std::string_view virtual_path, AreaFile& file, std::string& reason);

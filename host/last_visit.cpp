@@ -5,6 +5,7 @@
 #include <map>
 
 #include "labels/label_file.h"
+#include "labels/record_blocks.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
@@ -62,22 +63,16 @@ std::optional<int64_t> record_visit(const StationConfig& config, const std::stri
 
 long files_new_since(const StationConfig& config, const AreaPaths& paths, int64_t since) {
   const brimlo::Session& session = paths.session;
-  FILE* file = std::fopen((config.pg + "/" + labels::kLabelFileName).c_str(), "rb");
-  if (!file) return 0;
-  static char buffer[256 * 1024];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   long count = 0;
-  labels::LabelRecord record;
-  while (labels::read_record(file, record)) {
-    if (labels::record_stamp(record) <= since) continue;
+  labels::for_each_record(label_file_of(config).c_str(), [&](const labels::LabelRecord& record) {
+    if (labels::record_stamp(record) <= since) return;
     bool inside = below(record.path, session.personal_root);
     for (int slot = 0; slot < session.settings.drive_count && !inside; ++slot)
       inside = below(record.path, session.settings.drive_roots[slot]);
-    if (!inside || !std::memchr(record.path, '\0', sizeof record.path)) continue;
+    if (!inside || !std::memchr(record.path, '\0', sizeof record.path)) return;
     uint8_t attributes = 0;
     if (dos::get_attributes(record.path, &attributes) && !(attributes & dos::kAttrDirectory)) ++count;
-  }
-  std::fclose(file);
+  });
   return count;
 }
 

@@ -1,8 +1,8 @@
 // YAPP file transfers over the link: sending for YD, receiving for YU, with
 // the checksum extension (the receiver answers a header with ACK ACK) and
-// resume.  Frames are read by their length byte, never by line ends, and
-// each one leaves in a write of its own: the clients read an AX.25 link
-// frame by frame and drop whatever shares a frame with a YAPP frame.
+// resume, over the frames of host/yapp_frame.h.  Each frame leaves in a
+// write of its own: the clients read an AX.25 link frame by frame and drop
+// whatever shares a frame with a YAPP frame.
 #pragma once
 
 #include <cstdint>
@@ -10,26 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/yapp_frame.h"
 #include "platform/host_file.h"
 
 namespace host {
-
-// What a transfer needs of the link.
-class YappPort {
- public:
-  virtual ~YappPort() = default;
-  static constexpr int kTimedOut = -2;
-  static constexpr int kClosed = -1;
-  // One byte, 0 to 255, or kTimedOut / kClosed.
-  virtual int read_byte(int timeout_ms) = 0;
-  // True when a byte waits to be read.
-  virtual bool byte_ready() = 0;
-  // One whole frame, in a write of its own.
-  virtual bool send_frame(std::string_view frame) = 0;
-  // `first` (a byte just read) began a line typed at the terminal, not a
-  // frame: the rest of that line, whenever it comes, is dropped with it.
-  virtual void drop_typed_line(int first) = 0;
-};
 
 struct YappOptions {
   size_t block = 250;             // data bytes per DT frame, 1 to 256
@@ -60,9 +44,6 @@ struct YappSource {
   uint64_t size = 0;
   uint16_t dos_date = 0, dos_time = 0;
 };
-
-// NR with a reason: the answer to an SI when no transfer can start.
-std::string yapp_not_ready(std::string_view reason);
 
 YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options);
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "labels/in_place.h"
 #include "labels/label_journal.h"
 #include "labels/record_blocks.h"
 #include "platform/ascii.h"
@@ -81,8 +82,10 @@ constexpr uint64_t kNoRecord = UINT64_MAX;
 // replaces or, for a path without one, the place it is appended at.
 struct Change {
   LabelRecord record;
+  LabelRecord before;  // the record it replaces, as it was
   uint64_t index = kNoRecord;
   bool appended = false;
+  bool repeated = false;  // a path named before in the same command
 };
 
 // One pass over the file finds the first record of each path, compared
@@ -112,7 +115,7 @@ bool plan_changes(RecordBlocks* blocks, const std::vector<std::string>& paths, s
       if (length == static_cast<size_t>(kPathSize) || !lengths.test(length)) continue;
       auto it = wanted.find(std::string_view(records[r].path, length));
       if (it == wanted.end()) continue;
-      changes[it->second].record = records[r];
+      changes[it->second].record = changes[it->second].before = records[r];
       changes[it->second].index = blocks->first_index() + static_cast<uint64_t>(r);
       wanted.erase(it);
     }
@@ -127,6 +130,7 @@ bool plan_changes(RecordBlocks* blocks, const std::vector<std::string>& paths, s
     if (first != i) {
       // A path named twice is set again where it went the first time.
       change = changes[first];
+      change.repeated = true;
     } else if (change.index == kNoRecord) {
       std::memset(&change.record, 0, sizeof change.record);
       std::memcpy(change.record.path, paths[i].c_str(), paths[i].size() + 1);
@@ -172,6 +176,53 @@ bool rebuild_in_progress(const char* lock_path) {
   return !probe.acquire(lock_path, dos::LockSlot::Rebuild, 0);
 }
 
+// The whole-file path: a new file beside the old one, put on the disk and
+// moved over it.  While a rebuild runs, its snapshot of the old file is
+// that file itself (on POSIX the open file, which a write in place would
+// change under it), and every record also goes to the journal it takes in
+// at its commit; the few changes too large for the journal of the lock file
+// come here as well.
+size_t replace_whole(dos::FileLock& lock, RecordBlocks* blocks, RecordBlocks& input, const char* file_path,
+                     const char* new_path, const char* journal_path, bool rebuild, const std::vector<Change>& changes,
+                     size_t count, uint64_t whole_records) {
+  bool written = write_updated_copy(blocks, new_path, changes, count, whole_records);
+  // The journal before the move: a record the rebuild would not take in
+  // must not be reported as set.  Should it take only some, the new file
+  // is made again with just those, the ones a path at a time would have
+  // left set.
+  size_t journaled = count;
+  if (written && rebuild) {
+    journaled = 0;
+    while (journaled < count && append_to_journal(journal_path, changes[journaled].record)) ++journaled;
+    if (journaled < count)
+      written = journaled > 0 && write_updated_copy(blocks, new_path, changes, journaled, whole_records);
+  }
+  // Windows moves nothing over a file that is still open.
+  input.close();
+  written = written && settle_before_replacing(lock) && dos::replace_file(new_path, file_path);
+  if (!written) {
+    dos::delete_file(new_path);
+    return 0;
+  }
+  // Once moved, the new file is what every reader sees: a failure to sync
+  // the directory cannot take it back, so the labels count as set.
+  dos::sync_directory_of(file_path);
+  return journaled;
+}
+
+// The records written where they lie: the cost of the scan and of one
+// record, whatever the size of the file.
+size_t write_where_they_lie(dos::FileLock& lock, RecordBlocks& input, const char* file_path,
+                            const std::vector<Change>& changes, size_t count) {
+  std::vector<PlacedRecord> records, previous;
+  for (size_t i = 0; i < count; ++i) {
+    records.push_back({changes[i].index, changes[i].record});
+    if (!changes[i].appended && !changes[i].repeated) previous.push_back({changes[i].index, changes[i].before});
+  }
+  input.close();
+  return write_in_place(lock, file_path, records, previous) == InPlaceResult::Written ? count : 0;
+}
+
 }  // namespace
 
 SetLabelResult set_labels(const char* file_path, const std::vector<std::string>& paths, const char* text,
@@ -189,7 +240,7 @@ SetLabelResult set_labels(const char* file_path, const std::vector<std::string>&
     return SetLabelResult::Failed;
 
   dos::FileLock lock;
-  if (!lock.acquire(lock_path, dos::LockSlot::Writer, kWriterWaitMs)) return SetLabelResult::Failed;
+  if (!take_writer_slot(lock, file_path, kWriterWaitMs)) return SetLabelResult::Failed;
 
   // Only a missing file starts empty: one that exists but cannot be read
   // just now must not be replaced by a file of new records alone.
@@ -202,31 +253,14 @@ SetLabelResult set_labels(const char* file_path, const std::vector<std::string>&
 
   std::vector<Change> changes;
   uint64_t whole_records = 0;
-  bool written = plan_changes(blocks, paths, count, text, changes, whole_records) &&
-                 write_updated_copy(blocks, new_path, changes, count, whole_records);
-  // The journal before the move: a record the rebuild would not take in
-  // must not be reported as set.  Should it take only some, the new file
-  // is made again with just those, the ones a path at a time would have
-  // left set.
-  size_t journaled = count;
-  if (written && rebuild_in_progress(lock_path)) {
-    journaled = 0;
-    while (journaled < count && append_to_journal(journal_path, changes[journaled].record)) ++journaled;
-    if (journaled < count)
-      written = journaled > 0 && write_updated_copy(blocks, new_path, changes, journaled, whole_records);
-  }
-  // Windows moves nothing over a file that is still open.
-  input.close();
-  written = written && dos::replace_file(new_path, file_path);
-  if (!written) {
-    dos::delete_file(new_path);
-    return SetLabelResult::Failed;
-  }
-  // Once moved, the new file is what every reader sees: a failure to sync
-  // the directory cannot take it back, so the labels count as set.
-  dos::sync_directory_of(file_path);
-  for (size_t i = 0; i < journaled; ++i) stored.push_back(changes[i].record);
-  return journaled == paths.size() ? SetLabelResult::Stored : SetLabelResult::Failed;
+  if (!plan_changes(blocks, paths, count, text, changes, whole_records)) return SetLabelResult::Failed;
+  const bool rebuild = rebuild_in_progress(lock_path);
+  size_t written = rebuild || count > kInPlaceLimit
+                       ? replace_whole(lock, blocks, input, file_path, new_path, journal_path, rebuild, changes, count,
+                                       whole_records)
+                       : write_where_they_lie(lock, input, file_path, changes, count);
+  for (size_t i = 0; i < written; ++i) stored.push_back(changes[i].record);
+  return written == paths.size() ? SetLabelResult::Stored : SetLabelResult::Failed;
 }
 
 SetLabelResult set_label(const char* file_path, const char* path, const char* text, LabelRecord& stored) {

@@ -12,8 +12,9 @@ namespace labels {
 
 constexpr const char* kLabelFileName = "YAPPLBL.SYS";
 // Beside the label file: the lock file that LABEL and sorvik share (never
-// removed), and the whole new file LABEL writes before moving it over the
-// label file.
+// removed; it also carries the change counter and the journal of a write in
+// place, labels/in_place.h), and the whole new file LABEL writes before
+// moving it over the label file where it cannot write in place.
 constexpr const char* kLockFileName = "YAPPLBL.LCK";
 constexpr const char* kReplacementFileName = "YAPPLBL.NEW";
 // How long LABEL waits for another writer before it answers as for a label
@@ -81,29 +82,35 @@ enum class SetLabelResult { Stored, Failed };
 // otherwise a record is appended with zero reserved bytes.  The stored path
 // and label come back in `stored`.
 //
-// Readers take no lock, so the label file is never changed in place: under
-// the Writer slot of the lock file beside it, a whole new file is written
-// beside it, put on the disk and moved over it, and the directory synced.
-// While a rebuild holds the Rebuild slot the record also goes to the
-// journal, from which the rebuild takes it in when it commits.
+// Readers take no lock: under the Writer slot of the lock file beside it,
+// the record is written where it lies (or appended) through the journal
+// and the change counter of labels/in_place.h, so that a reader sees it
+// whole, old or new, and a stop at any point leaves it so.  While a rebuild
+// holds the Rebuild slot, and for more records than kInPlaceLimit, a whole
+// new file is written beside it, put on the disk and moved over it instead;
+// during a rebuild the record also goes to the journal, from which the
+// rebuild takes it in when it commits.
 //
 // Failed when the lock stays taken for kWriterWaitMs, the file exists but
-// cannot be read or is read-only, a read error occurs, or the new file
-// cannot be written, put on the disk or moved into place (the label file is
-// then as it was; a directory that cannot be synced after the move does not
-// undo it); also for a path of 80 characters or more, which no record
-// can hold.  A damaged file whose length is no multiple of 128 gets its new
-// record at the last whole-record boundary.
+// cannot be read or is read-only, a read error occurs, or the records
+// cannot be written (the label file is then as it was; a record that is in
+// the file and in the journal on the disk counts as set even when putting
+// the file itself on the disk fails, since the next writer replays it);
+// also for a path of 80 characters or more, which no record can hold.  A
+// damaged file whose length is no multiple of 128 gets its new record at
+// the last whole-record boundary.
 SetLabelResult set_label(const char* file_path, const char* path, const char* text,
                          LabelRecord& stored);
 
 // set_label for several paths, in their order, with one pass over the file
-// and one replacement under one lock: the file ends as one set_label per
-// path after the other would leave it, and `stored` holds the records as
-// stored, in the order of the paths.  Failed when not every path was set:
-// `stored` then holds the ones that were, always the first ones in order
-// (none when the file could not be read or replaced; those before a path of
-// 80 characters or more, or before the first record the journal refused).
+// and one write under one lock: the file ends as one set_label per path
+// after the other would leave it, and `stored` holds the records as stored,
+// in the order of the paths.  A reader may see some of them set and others
+// not yet, never a record half written.  Failed when not every path was
+// set: `stored` then holds the ones that were, always the first ones in
+// order (none when the file could not be read or written; those before a
+// path of 80 characters or more, or before the first record the rebuild's
+// journal refused).
 SetLabelResult set_labels(const char* file_path, const std::vector<std::string>& paths, const char* text,
                           std::vector<LabelRecord>& stored);
 

@@ -15,17 +15,23 @@ RecordBlocks::RecordBlocks(size_t block_size)
     : block_size_(block_size < static_cast<size_t>(kRecordSize) ? kRecordSize : block_size),
       buffer_(static_cast<unsigned char*>(::operator new(block_size_, kBufferAlignment))) {}
 
-RecordBlocks::~RecordBlocks() { ::operator delete(buffer_, kBufferAlignment); }
+RecordBlocks::~RecordBlocks() {
+  ::operator delete(buffer_, kBufferAlignment);
+  if (kept_) ::operator delete(kept_, kBufferAlignment);
+}
 
 bool RecordBlocks::open(const char* path) {
   carried_ = piece_at_ = 0;
   next_index_ = first_index_ = 0;
   at_end_ = false;
-  return file_.open(path);
+  steady_known_ = false;
+  kept_count_ = 0;
+  if (!file_.open(path)) return false;
+  watch_.watch(path);
+  return true;
 }
 
-long RecordBlocks::next(const LabelRecord*& records) {
-  if (!file_.is_open()) return -1;
+long RecordBlocks::fill() {
   // The piece of a cut record left by the last call goes to the front, to
   // be completed by this read; the records given out before lay ahead of it.
   if (carried_ > 0 && piece_at_ > 0) std::memmove(buffer_, buffer_ + piece_at_, carried_);
@@ -40,10 +46,31 @@ long RecordBlocks::next(const LabelRecord*& records) {
     if (n == 0) at_end_ = true;
     filled += static_cast<size_t>(n);
   }
-  size_t whole = filled / kRecordSize;
+  return static_cast<long>(filled);
+}
+
+// The counter read after one read is the one before the next: it costs one
+// look at the lock file per block while nobody writes.  A read that a write
+// came between is made again from the first record it held (a file that
+// cannot seek, a pipe, is never written in place).
+long RecordBlocks::next(const LabelRecord*& records) {
+  if (!file_.is_open()) return -1;
+  long filled;
+  for (;;) {
+    if (!steady_known_ && !watch_.steady(steady_)) return -1;
+    steady_known_ = true;
+    filled = fill();
+    if (filled < 0) return -1;
+    if (watch_.still(steady_)) break;
+    steady_known_ = false;
+    carried_ = piece_at_ = 0;
+    at_end_ = false;
+    if (!file_.seek(next_index_ * kRecordSize)) return -1;
+  }
+  size_t whole = static_cast<size_t>(filled) / kRecordSize;
   size_t used = whole * kRecordSize;
   // Only the end of the file leaves a piece that no read completes.
-  carried_ = at_end_ ? 0 : filled - used;
+  carried_ = at_end_ ? 0 : static_cast<size_t>(filled) - used;
   piece_at_ = used;
   if (whole == 0) return 0;
   records = reinterpret_cast<const LabelRecord*>(buffer_);
@@ -52,24 +79,62 @@ long RecordBlocks::next(const LabelRecord*& records) {
   return static_cast<long>(whole);
 }
 
-bool RecordBlocks::rewind() {
+bool RecordBlocks::rewind() { return skip_to(0); }
+
+bool RecordBlocks::skip_to(uint64_t index) {
   carried_ = piece_at_ = 0;
-  next_index_ = first_index_ = 0;
+  next_index_ = first_index_ = index;
   at_end_ = false;
-  return file_.seek(0);
+  return file_.seek(index * kRecordSize);
 }
 
+bool RecordBlocks::walk_order(uint64_t& walked) {
+  uint64_t sum = 0;
+  if (!watch_.walk_mark(walked, sum)) return false;
+  LabelRecord first, middle, last;
+  return read_at(0, first) == 1 && read_at(walked / 2, middle) == 1 && read_at(walked - 1, last) == 1 &&
+         walk_check_sum(walked, first, middle, last) == sum;
+}
+
+// A kept record was whole when it was read; handing it out later is as a
+// reader that read it then.
 int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
-  unsigned char* out = reinterpret_cast<unsigned char*>(&record);
-  size_t got = 0;
-  uint64_t offset = index * kRecordSize;
-  while (got < sizeof record) {
-    long n = file_.read_at(offset + got, out + got, sizeof record - got);
-    if (n < 0) return -1;
-    if (n == 0) return 0;
-    got += static_cast<size_t>(n);
+  if (index >= kept_first_ && index - kept_first_ < kept_count_) {
+    std::memcpy(&record, kept_ + (index - kept_first_) * kRecordSize, sizeof record);
+    return 1;
   }
+  if (!kept_) kept_ = static_cast<unsigned char*>(::operator new(block_size_, kBufferAlignment));
+  kept_count_ = 0;
+  const uint64_t offset = index * kRecordSize;
+  size_t got = 0;
+  for (;;) {
+    if (!steady_known_ && !watch_.steady(steady_)) return -1;
+    steady_known_ = true;
+    got = 0;
+    while (got < sizeof record || got % kRecordSize != 0) {
+      long n = file_.read_at(offset + got, kept_ + got, block_size_ - got);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (watch_.still(steady_)) break;
+    steady_known_ = false;
+  }
+  if (got < sizeof record) return 0;
+  kept_first_ = index;
+  kept_count_ = got / kRecordSize;
+  std::memcpy(&record, kept_, sizeof record);
   return 1;
+}
+
+WholeRead for_each_record(const char* path, const std::function<void(const LabelRecord&)>& visit) {
+  RecordBlocks blocks;
+  if (!blocks.open(path)) return WholeRead::NotOpened;
+  const LabelRecord* records = nullptr;
+  long count = 0;
+  while ((count = blocks.next(records)) > 0)
+    for (long i = 0; i < count; ++i) visit(records[i]);
+  return count < 0 ? WholeRead::ReadError : WholeRead::Done;
 }
 
 }  // namespace labels

@@ -2,11 +2,16 @@
 // they lie in the block instead of copying each one out of a stream.  Reads
 // go straight into a page-aligned buffer with the host's read call; a buffer
 // off alignment, a stdio stream or a mapping of the file all cost more.
+// LABEL writes records in place meanwhile: every read is checked against
+// the change counter (labels/in_place.h) and made again when a write came
+// between, so a record handed out is whole, old or new.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
+#include "labels/in_place.h"
 #include "labels/label_file.h"
 #include "platform/input_file.h"
 
@@ -29,26 +34,41 @@ class RecordBlocks {
   void close() { file_.close(); }
 
   // The next whole records in file order, valid until the next call: their
-  // count (at least 1), 0 at the end of the file, -1 after a read error.
-  // A record that one read left incomplete is completed by the next, so a
-  // short read never splits one; a trailing piece of fewer than 128 bytes
-  // is never a record.
+  // count (at least 1), 0 at the end of the file, -1 after a read error
+  // (or when a write in place never settles).  A short read never splits a
+  // record; a trailing piece of fewer than 128 bytes is never a record.
   long next(const LabelRecord*& records);
   // Record number of the first record that the last call to next gave.
   uint64_t first_index() const { return first_index_; }
   // Back to record 0; false when the host cannot seek.
   bool rewind();
+  // On to a record further on: the next call to next starts there.
+  bool skip_to(uint64_t index);
+
+  // How many records at the start of the file the last rebuild wrote in
+  // walk order, as the lock file's walk mark says and the file's own paths
+  // confirm; false when that is not known.
+  bool walk_order(uint64_t& walked);
 
   // One record by its number, read apart from the sequence of next (which
   // it leaves where it was): 1 when read, 0 when the file does not hold
-  // that record whole (any more), -1 after a read error.
+  // that record whole (any more), -1 after a read error.  The block it
+  // lies in is read with it and kept, so that the records that follow cost
+  // no further read: lookups in a folder go through its records in order.
   int read_at(uint64_t index, LabelRecord& record);
 
   // The open file itself, for a copy of its bytes by the host.
   dos::InputFile& file() { return file_; }
 
  private:
+  // Fills the buffer behind the piece carried over: the bytes it holds, -1
+  // on an error.
+  long fill();
+
   dos::InputFile file_;
+  ChangeWatch watch_;
+  bool steady_known_ = false;
+  uint64_t steady_ = 0;  // the counter as it read after the last good read
   size_t block_size_;
   unsigned char* buffer_;
   size_t carried_ = 0;   // bytes of a record that the last read cut
@@ -56,6 +76,17 @@ class RecordBlocks {
   uint64_t next_index_ = 0;
   uint64_t first_index_ = 0;
   bool at_end_ = false;
+  // The block that read_at keeps: records from kept_first_ on.
+  unsigned char* kept_ = nullptr;
+  uint64_t kept_first_ = 0;
+  size_t kept_count_ = 0;
 };
+
+// Every whole record of the label file in file order, for the readers
+// that go through all of it (export, check, import, the front's count of
+// new files): each record is checked against writes in place as the scans'
+// are, so none is handed out half-written.
+enum class WholeRead { Done, NotOpened, ReadError };
+WholeRead for_each_record(const char* path, const std::function<void(const LabelRecord&)>& visit);
 
 }  // namespace labels

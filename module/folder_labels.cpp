@@ -38,22 +38,48 @@ bool name_below(const char (&path)[labels::kPathSize], const char* prefix, size_
   return i > prefix_length && i < static_cast<size_t>(labels::kPathSize);
 }
 
+// Whether the record's path begins with the folder's prefix: it then lies
+// in the folder's part of the walk.
+bool begins_with(const char (&path)[labels::kPathSize], const char* prefix, size_t prefix_length) {
+  for (size_t i = 0; i < prefix_length; ++i)
+    if (ascii::upper(path[i]) != ascii::upper(prefix[i])) return false;
+  return true;
+}
+
 }  // namespace
 
+// In walk order the records below one folder lie together: once they end,
+// no walked record after them belongs to it, and the pass goes on only with
+// the records added behind the walk.
 bool FolderLabels::gather(labels::RecordBlocks& file, const char* prefix, size_t prefix_length) {
   candidates_.clear();
   prefix_length_ = prefix_length;
   record_count_ = 0;
   position_ = 0;
+  uint64_t walked = 0;
+  const bool ordered = file.walk_order(walked);
+  bool inside = false;  // among the folder's walked records
   const labels::LabelRecord* run = nullptr;
   long count;
   while ((count = file.next(run)) > 0) {
+    const uint64_t first = file.first_index();
+    record_count_ = first + static_cast<uint64_t>(count);
     for (long i = 0; i < count; ++i) {
+      const uint64_t index = first + static_cast<uint64_t>(i);
+      if (ordered && index < walked) {
+        bool below = begins_with(run[i].path, prefix, prefix_length);
+        if (inside && !below) {
+          // The file holds at least the walked records.
+          if (!file.skip_to(walked)) return false;
+          record_count_ = walked;
+          break;
+        }
+        inside = below;
+        if (!below) continue;
+      }
       uint64_t hash;
-      if (name_below(run[i].path, prefix, prefix_length, hash))
-        candidates_.push_back({hash, file.first_index() + static_cast<uint64_t>(i)});
+      if (name_below(run[i].path, prefix, prefix_length, hash)) candidates_.push_back({hash, index});
     }
-    record_count_ = file.first_index() + static_cast<uint64_t>(count);
   }
   if (count < 0) return false;
   std::sort(candidates_.begin(), candidates_.end());

@@ -1,5 +1,5 @@
 // The records of one folder's entries, gathered in one pass over the label
-// file, so that a directory listing costs one pass however many of its
+// file (or the part of it that can hold them), so that a directory listing costs one pass however many of its
 // entries have no record.  Lookups answer exactly what the circular lookup
 // would, position by position: the first record of the path met from where
 // the previous lookup stopped, going back to the start at most once.
@@ -18,10 +18,13 @@ class FolderLabels {
  public:
   enum class Lookup { Found, Missing, ReadError };
 
-  // Reads the whole file once and keeps, for every record whose path is the
+  // Reads the file once and keeps, for every record whose path is the
   // folder's prefix (drive and directories, ending with a backslash) and
-  // one name more, the record's number and a hash of its name.  A read
-  // error fails the pass; the caller may try once more after a rewind.
+  // one name more, the record's number and a hash of its name.  Where the
+  // lock file's walk mark says how many records the last rebuild wrote in
+  // walk order, the walked records after the folder's own are not read:
+  // the pass goes on with those added behind the walk.  A read error fails
+  // the pass; the caller may try once more after a rewind.
   bool gather(labels::RecordBlocks& file, const char* prefix, size_t prefix_length);
 
   // The record of `entry_path` (the prefix and one name), letter case of a

@@ -1,6 +1,7 @@
 // NEWS and FIND: one pass over the label file, every qualifying file shown
 // under the virtual directory in which this user sees it.
 #include <cinttypes>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,105 @@ bool contains_key(const char* text, size_t length, const char* key, size_t key_l
   }
   return false;
 }
+
+// FIND's way through a block: the key can lie only where its rarest byte
+// lies, in either letter case, so the host's byte search skips to those
+// places and the record is looked at only where the key stands there whole
+// within the field searched.  Which byte is rarest is taken from a few
+// records of each block, since the file's own paths decide it (a digit of
+// every path, a letter of every label); when even the rarest is in most
+// records, every record is looked at, as skipping would then cost more.
+class KeySkip {
+ public:
+  explicit KeySkip(const ScanQuery& query)
+      : key_(query.key),
+        length_(query.key_length),
+        begin_(query.label_search ? labels::kPathSize : 0),
+        end_(query.label_search ? labels::kPathSize + labels::kLabelSize : labels::kPathSize) {}
+
+  // Calls visit(i) for every record i of the block that may hold the key in
+  // its field, in order, until visit answers false; false then.
+  template <class Visit>
+  bool each_candidate(const labels::LabelRecord* run, long count, Visit visit) {
+    const size_t records = static_cast<size_t>(count);
+    if (length_ > end_ - begin_) return true;  // no field holds it
+    if (!choose(run, records)) {
+      for (size_t i = 0; i < records; ++i)
+        if (!visit(i)) return false;
+      return true;
+    }
+    const char* base = reinterpret_cast<const char*>(run);
+    const size_t size = records * labels::kRecordSize;
+    size_t found[2] = {0, 0};
+    bool searched[2] = {false, false};
+    // The first place the rare byte can stand in the field of record r.
+    auto first_place = [&](size_t r) { return r * labels::kRecordSize + begin_ + rare_at_; };
+    size_t from = first_place(0);
+    while (from < size) {
+      size_t at = size;
+      for (int v = 0; v < needles_; ++v) {
+        if (!searched[v] || (found[v] < from && found[v] != size)) {
+          const void* hit = std::memchr(base + from, needle_[v], size - from);
+          found[v] = hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : size;
+          searched[v] = true;
+        }
+        if (found[v] < at) at = found[v];
+      }
+      if (at == size) break;
+      const size_t start = at - rare_at_;
+      const size_t record = start / labels::kRecordSize, within = start % labels::kRecordSize;
+      if (within < begin_) {
+        from = first_place(record);
+      } else if (within + length_ > end_) {
+        from = first_place(record + 1);
+      } else if (key_here(base + start)) {
+        if (!visit(record)) return false;
+        from = first_place(record + 1);
+      } else {
+        from = at + 1;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSampleRecords = 8;
+
+  // The rarest key byte in a sample of the block's records, whole, since
+  // the byte search meets every field; false when it is in most of them.
+  bool choose(const labels::LabelRecord* run, size_t records) {
+    uint16_t counts[256] = {};
+    const size_t step = records > kSampleRecords ? records / kSampleRecords : 1;
+    size_t sampled = 0;
+    for (size_t r = 0; r < records; r += step, ++sampled) {
+      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&run[r]);
+      for (int i = 0; i < labels::kRecordSize; ++i) ++counts[static_cast<unsigned char>(ascii::upper(static_cast<char>(bytes[i])))];
+    }
+    size_t best = 0;
+    for (size_t i = 1; i < length_; ++i)
+      if (counts[static_cast<unsigned char>(key_[i])] < counts[static_cast<unsigned char>(key_[best])]) best = i;
+    if (counts[static_cast<unsigned char>(key_[best])] > sampled) return false;
+    rare_at_ = best;
+    const char upper = key_[best], lower = ascii::lower(upper);
+    needle_[0] = static_cast<unsigned char>(upper);
+    needle_[1] = static_cast<unsigned char>(lower);
+    needles_ = lower != upper ? 2 : 1;
+    return true;
+  }
+
+  bool key_here(const char* text) const {
+    for (size_t j = 0; j < length_; ++j)
+      if (ascii::upper(text[j]) != key_[j]) return false;
+    return true;
+  }
+
+  const char* key_;
+  size_t length_;
+  size_t begin_, end_;  // the field searched, within a record
+  size_t rare_at_ = 0;  // where the rare byte stands in the key
+  unsigned char needle_[2] = {};
+  int needles_ = 1;
+};
 
 void show_hit(const labels::LabelRecord& record, const char* virtual_directory, const char* file_name,
               const dos::DirEntry& entry, char (&previous_directory)[kVirtualDirectorySize]) {
@@ -156,14 +256,20 @@ void hit_scan(const Session& session, const ScanQuery& query) {
     // Everything that needs only the record comes before the first file
     // system call; the output is the same and a scan of a large file then
     // asks the disk about its hits alone.
+    auto consider = [&](const labels::LabelRecord& record) {
+      if (!record_qualifies(session, query, record, virtual_directory, file_name)) return true;
+      const dos::DirEntry* entry = entry_on_disk(record.path, bounds, search);
+      if (!entry) return true;
+      show_hit(record, virtual_directory, file_name, *entry, previous_directory);
+      return ++hits <= kHitLimit;
+    };
+    KeySkip skip(query);
     while (hits <= kHitLimit && (count = blocks.next(run)) > 0) {
-      for (long i = 0; i < count; ++i) {
-        const labels::LabelRecord& record = run[i];
-        if (!record_qualifies(session, query, record, virtual_directory, file_name)) continue;
-        const dos::DirEntry* entry = entry_on_disk(record.path, bounds, search);
-        if (!entry) continue;
-        show_hit(record, virtual_directory, file_name, *entry, previous_directory);
-        if (++hits > kHitLimit) break;
+      if (query.find_mode) {
+        skip.each_candidate(run, count, [&](size_t i) { return consider(run[i]); });
+      } else {
+        for (long i = 0; i < count && consider(run[i]); ++i) {
+        }
       }
     }
     // A read that fails must not read as "nothing found".

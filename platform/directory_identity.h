@@ -20,7 +20,10 @@ struct DirectoryIdentity {
 };
 
 // False when the path names no directory or its directory cannot be reached.
-bool identify_directory(const char* dos_path, DirectoryIdentity& out);
+// Without `with_location` the location is left empty, where the caller
+// knows already that it lies within what it walks (a directory listed by
+// its parent, not through a link): the volume and node alone cost less.
+bool identify_directory(const char* dos_path, DirectoryIdentity& out, bool with_location = true);
 
 // True when `inner` is `outer` or lies below it on the host, as the resolved
 // locations say.

@@ -15,6 +15,8 @@
 // Windows: LockFileEx on the same byte.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dos {
@@ -50,6 +52,16 @@ class FileLock {
   // folder).
   bool busy() const { return busy_; }
   const std::string& failure() const { return failure_; }
+
+  // The lock file's bytes from kFirstStateByte on, which the slots never
+  // cover, for state that the holder keeps there for others to read (a
+  // change counter, a journal).  Only while held.  read_at: the count read,
+  // 0 beyond the end, -1 on an error; write_at writes all or fails;
+  // flush_to_disk has the host put what was written on the disk.
+  static constexpr unsigned kFirstStateByte = 8;
+  long read_at(uint64_t offset, void* buffer, size_t size);
+  bool write_at(uint64_t offset, const void* buffer, size_t size);
+  bool flush_to_disk();
 
  private:
   static constexpr long long kNoHandle = -1;

@@ -22,6 +22,10 @@ class OutputFile {
   // (the rules of open_file with "wb": false for a directory and a
   // read-only file).  An open file is closed first.
   bool create(const char* dos_path);
+  // Opens the file by DOS path for writing in place, keeping its bytes, or
+  // creates it empty when it is missing (the same refusals as create).
+  // Others may go on reading it meanwhile.  `created` tells which.
+  bool open_for_update(const char* dos_path, bool& created);
   bool is_open() const { return handle_ != kNoHandle; }
   // Copies the bytes of `source` from its start, up to `limit` of them or
   // to its end, to the start of this file: the count copied, -1 on a read

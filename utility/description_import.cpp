@@ -5,6 +5,7 @@
 #include <set>
 
 #include "labels/label_file.h"
+#include "labels/record_blocks.h"
 #include "labels/label_text.h"
 #include "labels/record_path.h"
 #include "platform/ascii.h"
@@ -211,11 +212,8 @@ int run_import(const SorvikConfig& config, const std::string& native_file, bool 
 
   // The paths that have a record, as the readers compare them.
   std::set<std::string> recorded;
-  if (FILE* input = labels::open_for_reading(files.label)) {
-    labels::LabelRecord record;
-    while (labels::read_record(input, record)) recorded.insert(folded_path(record.path));
-    std::fclose(input);
-  }
+  labels::for_each_record(files.label,
+                          [&](const labels::LabelRecord& record) { recorded.insert(folded_path(record.path)); });
 
   const std::string own_folder = dos_file.substr(0, dos_file.rfind('\\') + 1);
   FolderNames names;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "labels/record_blocks.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -87,18 +88,21 @@ std::vector<Finding> check_records(const std::vector<labels::LabelRecord>& recor
 
 int run_check(const SorvikConfig& config) {
   const SharedFiles files = shared_files_of(config);
-  FILE* input = labels::open_for_reading(files.label);
-  if (!input) {
+  std::vector<labels::LabelRecord> records;
+  const labels::WholeRead read =
+      labels::for_each_record(files.label, [&](const labels::LabelRecord& record) { records.push_back(record); });
+  if (read == labels::WholeRead::NotOpened) {
     std::fprintf(stderr, "sorvik: --check: Unable to open %s\n", shown_path(files.label).c_str());
     return 1;
   }
-  std::vector<labels::LabelRecord> records;
-  labels::LabelRecord record;
-  while (labels::read_record(input, record)) records.push_back(record);
-  bool read_error = std::ferror(input);
-  long length = std::fseek(input, 0, SEEK_END) == 0 ? std::ftell(input) : -1;
-  std::fclose(input);
-  if (read_error || length < 0) {
+  // The records came whole through the change counter; what lies behind the
+  // last whole one is measured from the file's length.
+  long length = -1;
+  if (FILE* input = labels::open_for_reading(files.label)) {
+    length = std::fseek(input, 0, SEEK_END) == 0 ? std::ftell(input) : -1;
+    std::fclose(input);
+  }
+  if (read == labels::WholeRead::ReadError || length < 0) {
     std::fprintf(stderr, "sorvik: --check: Error while reading %s\n", shown_path(files.label).c_str());
     return 1;
   }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "labels/record_blocks.h"
 #include "platform/ascii.h"
 #include "platform/cp437_text.h"
 #include "utility/shared_files.h"
@@ -117,16 +118,13 @@ bool export_records(const std::vector<labels::LabelRecord>& records, const std::
 int run_export(const SorvikConfig& config, const std::string& format, std::FILE* out) {
   const SharedFiles files = shared_files_of(config);
   std::vector<labels::LabelRecord> records;
-  FILE* input = labels::open_for_reading(files.label);
-  if (!input) {
+  const labels::WholeRead read =
+      labels::for_each_record(files.label, [&](const labels::LabelRecord& record) { records.push_back(record); });
+  if (read == labels::WholeRead::NotOpened) {
     std::fprintf(stderr, "sorvik: --export: Unable to open %s\n", shown_path(files.label).c_str());
     return 1;
   }
-  labels::LabelRecord record;
-  while (labels::read_record(input, record)) records.push_back(record);
-  bool read_error = std::ferror(input);
-  std::fclose(input);
-  if (read_error) {
+  if (read == labels::WholeRead::ReadError) {
     std::fprintf(stderr, "sorvik: --export: Error while reading %s\n", shown_path(files.label).c_str());
     return 1;
   }

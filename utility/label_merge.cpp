@@ -146,6 +146,28 @@ class StopFarLookup : public labels::LookupObserver {
   int reads_ = 0;
 };
 
+// The record right where the file stands, when it is the visited path's:
+// what the circular lookup would meet first, at the cost of one record.  In
+// a rebuild over an unchanged tree nearly every file's record is there, so
+// the filter is not asked at all.  Anything else leaves the file as it was.
+// `index`: the record's number.
+bool next_record_is(MergeRun& run, const char* visited_path, size_t& index) {
+  if (run.at_end) return false;
+  const long position = std::ftell(run.input);
+  if (position < 0 || position % labels::kRecordSize != 0 ||
+      static_cast<uint64_t>(position) + labels::kRecordSize > run.filter->whole_records_end())
+    return false;
+  labels::LabelRecord next;
+  if (labels::read_record(run.input, next) && labels::same_path_ignoring_case(next.path, visited_path)) {
+    run.record = next;
+    index = static_cast<size_t>(position / labels::kRecordSize);
+    return true;
+  }
+  std::clearerr(run.input);
+  std::fseek(run.input, position, SEEK_SET);
+  return false;
+}
+
 // The lookup of a path the filter may hold.  A stopped lookup leaves no
 // trace: stream and record buffer are put back, the whole file is searched
 // in large blocks in the lookup's order, and the lookup's effects follow
@@ -242,10 +264,11 @@ MergeStatus directory_unreachable(MergeRun& run, const char* directory) {
 
 // Whether the walk goes into a directory: once per configured directory's
 // walk, and never to a place outside every configured directory.
-bool enter_directory(MergeRun& run, const dos::DirectoryIdentity& identity) {
+bool enter_directory(MergeRun& run, const dos::DirectoryIdentity& identity, bool listed) {
   // A walk started without configured directories (walk_directory alone)
-  // has no bounds to keep.
-  bool inside = run.roots.empty();
+  // has no bounds to keep, and a directory that its parent listed lies
+  // within its parent's.
+  bool inside = run.roots.empty() || listed;
   for (const dos::DirectoryIdentity& root : run.roots) inside = inside || dos::lies_within(identity, root);
   return inside && run.entered.insert({identity.volume, identity.node}).second;
 }
@@ -262,8 +285,11 @@ std::string folded_path(const char* path) {
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   show(visited_path, run.record);
-  bool found = false;
-  if (run.filter && !run.filter->may_hold(visited_path)) {
+  bool found = false, near = false;
+  size_t index = 0;
+  if (run.filter && next_record_is(run, visited_path, index)) {
+    found = near = true;
+  } else if (run.filter && !run.filter->may_hold(visited_path)) {
     pass_over_missing(run, visited_path);
   } else if (run.filter) {
     found = look_up_perhaps(run, visited_path);
@@ -271,11 +297,13 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
     ShowOnRewind observer(visited_path);
     found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
   }
-  if (std::ferror(run.input)) return MergeStatus::ReadError;
+  if (!near && std::ferror(run.input)) return MergeStatus::ReadError;
 
   if (found) {
-    long end = std::ftell(run.input);
-    size_t index = end >= labels::kRecordSize ? static_cast<size_t>(end / labels::kRecordSize - 1) : 0;
+    if (!near) {
+      long end = std::ftell(run.input);
+      index = end >= labels::kRecordSize ? static_cast<size_t>(end / labels::kRecordSize - 1) : 0;
+    }
     if (index < run.carried.size()) run.carried[index] = true;
     size_t edits = run.operator_edited.size();
     if (run.flags->ask_all) review_label(run, visited_path);
@@ -303,7 +331,7 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
 }
 
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
-                                  std::vector<std::string>& subdirectories) {
+                                  std::vector<std::string>& subdirectories, std::vector<bool>& linked) {
   size_t directory_length = std::strlen(directory);
   if (directory_length >= kPathMax) return MergeStatus::Ok;  // no name would fit
   char search_pattern[kSearchSize];
@@ -322,7 +350,10 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
     if (entry->attributes & dos::kAttrDirectory) {
       // Exactly the directory bit: a directory that is also read-only,
       // hidden, system or archive is left out with everything below it.
-      if (entry->attributes == dos::kAttrDirectory && entry->name[0] != '.') subdirectories.push_back(entry->name);
+      if (entry->attributes == dos::kAttrDirectory && entry->name[0] != '.') {
+        subdirectories.push_back(entry->name);
+        linked.push_back(entry->link);
+      }
       continue;
     }
     std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
@@ -330,6 +361,17 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
     if (status != MergeStatus::Ok) return status;
   }
   return MergeStatus::Ok;
+}
+
+bool walk_keeps_folders_together(const std::vector<std::string>& roots) {
+  for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t j = 0; j < roots.size(); ++j) {
+      if (i == j) continue;
+      const std::string& a = roots[i];
+      const std::string& b = roots[j];
+      if (a.size() <= b.size() && ascii::equal_ignoring_case(std::string_view(b).substr(0, a.size()), a)) return false;
+    }
+  return true;
 }
 
 MergeStatus walk_root(MergeRun& run, const char* root) {
@@ -348,29 +390,40 @@ MergeStatus walk_root(MergeRun& run, const char* root) {
   return status;
 }
 
-MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
+namespace {
+
+// `listed`: reached as a subdirectory that its parent listed, not through a
+// link, so inside the walk already.
+MergeStatus walk_below(MergeRun& run, const char* directory, const char* pattern, bool listed) {
   dos::DirectoryIdentity identity;
-  if (!dos::identify_directory(directory, identity)) return directory_unreachable(run, directory);
-  if (!enter_directory(run, identity)) return MergeStatus::Ok;
+  if (!dos::identify_directory(directory, identity, !listed)) return directory_unreachable(run, directory);
+  if (!enter_directory(run, identity, listed)) return MergeStatus::Ok;
   ++run.counts.folders;
 
   std::vector<std::string> subdirectories;
-  MergeStatus status = label_directory_files(run, directory, pattern, subdirectories);
+  std::vector<bool> linked;
+  MergeStatus status = label_directory_files(run, directory, pattern, subdirectories, linked);
   if (status != MergeStatus::Ok) return status;
 
   char visited_path[labels::kPathSize];
   char subdirectory[labels::kPathSize + 1];
-  for (const std::string& name : subdirectories) {
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, name.c_str());
+  for (size_t i = 0; i < subdirectories.size(); ++i) {
+    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, subdirectories[i].c_str());
     status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
     std::snprintf(subdirectory, sizeof subdirectory, "%s\\", visited_path);
-    status = walk_directory(run, subdirectory, pattern);
+    status = walk_below(run, subdirectory, pattern, !linked[i]);
     if (status != MergeStatus::Ok) return status;
   }
   // Memory stays flat in the size of the tree.
   dos::release_directory_listing(directory);
   return MergeStatus::Ok;
+}
+
+}  // namespace
+
+MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern) {
+  return walk_below(run, directory, pattern, false);
 }
 
 void report_merge_failure(MergeStatus status, const MergeRun& run) {

@@ -93,6 +93,10 @@ enum class MergeStatus { Ok, ReadError, WriteError, DirectoryError };
 // label file has descriptions below it, which the rebuild would otherwise
 // drop; without any it is left out with a warning.
 MergeStatus walk_root(MergeRun& run, const char* root);
+// Whether walking these configured directories one after the other writes
+// the records below any one folder together: not when one of them lies
+// within another (or is named twice), whose tree is then walked twice.
+bool walk_keeps_folders_together(const std::vector<std::string>& roots);
 // A directory ends in a backslash; pattern is "*.*" in every call.  Visits
 // the directory's files, then each subdirectory's own record followed by its
 // tree.  A directory already walked below the current configured one (a
@@ -100,9 +104,10 @@ MergeStatus walk_root(MergeRun& run, const char* root);
 // configured directory, is not walked again: only its own record is written.
 MergeStatus walk_directory(MergeRun& run, const char* directory, const char* pattern);
 // The directory's ordinary files that match the pattern; the names of its
-// subdirectories that the walk enters are added to `subdirectories`.
+// subdirectories that the walk enters are added to `subdirectories`, and
+// whether each is reached through a link to `linked`.
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
-                                  std::vector<std::string>& subdirectories);
+                                  std::vector<std::string>& subdirectories, std::vector<bool>& linked);
 // Shows the path, finds its old record, decides, asks where the flags say
 // so, and writes one record.
 MergeStatus merge_file(MergeRun& run, const char* visited_path);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/in_place.h"
 #include "labels/label_file.h"
 #include "labels/label_journal.h"
 #include "platform/ascii.h"
@@ -244,11 +245,13 @@ bool lock_out_other_rebuilds(const SorvikConfig& config, const SharedFiles& file
   return true;
 }
 
-// The old file as it stands at one moment, taken under the Writer slot: from
-// then on every LABEL goes to the journal as well, which starts empty.
-// nullptr, with the reason on the screen, when it cannot be.
+// The old file as it stands at one moment, taken under the Writer slot (a
+// write in place that a LABEL left unfinished is replayed first): from then
+// on every LABEL replaces the file whole and goes to the journal as well,
+// which starts empty.  nullptr, with the reason on the screen, when it
+// cannot be.
 FILE* open_old_file_and_start_journal(const SharedFiles& files, dos::FileLock& writer, bool& had_label_file) {
-  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+  if (!labels::take_writer_slot(writer, files.label, kCommitWaitMs)) {
     console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return nullptr;
   }
@@ -310,29 +313,39 @@ Commit commit_new_file(const SorvikConfig& config, const SharedFiles& files, Mer
     dos::delete_file(kNewFileName);
     return Commit::Abandoned;
   };
-  if (!writer.acquire(files.lock, dos::LockSlot::Writer, kCommitWaitMs)) {
+  if (!labels::take_writer_slot(writer, files.label, kCommitWaitMs)) {
     std::fclose(output);
     dos::delete_file(kNewFileName);
     console::std_printf("Error: Unable to open %s\n", shown_path(files.lock).c_str());
     return Commit::Abandoned;
   }
+  // The walk's records come first; the journal's new ones go behind them.
+  const long walked = std::ftell(output);
   if (!take_in_journal(output, files.journal, merge.operator_edited, merge.counts)) {
     std::fclose(output);
     return fail(MergeStatus::WriteError);
   }
   if (!finish_output(output)) return fail(MergeStatus::WriteError);
+  // No journal of a write in place may outlive the old file.
+  if (!labels::settle_before_replacing(writer)) return fail(MergeStatus::WriteError);
 
   Commit result = Commit::Done;
   if (!replace_label_file(config.label_directory, files.label, had_label_file)) {
     console::std_printf("Error: Unable to move YAPPLBL.TMP to %s\n", shown_path(files.label).c_str());
     result = Commit::NotInPlace;
-  } else if (!dos::sync_directory_of(files.label)) {
-    // In place, but not known to be on the disk: a power cut could still
-    // bring the old file back.
-    console::std_printf("Error: Unable to put %s on the disk\n", shown_path(files.label).c_str());
-    result = Commit::NotInPlace;
   } else {
-    labels::empty_journal(files.journal);  // what it held is in the new file
+    // A LIST may then read only the listed folder's part of the walk; a
+    // mark that could not be written costs a LIST the whole file.
+    if (walked > 0 && walk_keeps_folders_together(config.directories))
+      labels::remember_walk_order(writer, files.label, static_cast<uint64_t>(walked) / labels::kRecordSize);
+    if (!dos::sync_directory_of(files.label)) {
+      // In place, but not known to be on the disk: a power cut could still
+      // bring the old file back.
+      console::std_printf("Error: Unable to put %s on the disk\n", shown_path(files.label).c_str());
+      result = Commit::NotInPlace;
+    } else {
+      labels::empty_journal(files.journal);  // what it held is in the new file
+    }
   }
   writer.release();
   return result;

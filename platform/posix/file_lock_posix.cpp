@@ -104,6 +104,34 @@ bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int 
   return true;
 }
 
+long FileLock::read_at(uint64_t offset, void* buffer, size_t size) {
+  if (handle_ == kNoHandle || offset < kFirstStateByte) return -1;
+  for (;;) {
+    ssize_t n = pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<long>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool FileLock::write_at(uint64_t offset, const void* buffer, size_t size) {
+  if (handle_ == kNoHandle || offset < kFirstStateByte) return false;
+  const char* bytes = static_cast<const char*>(buffer);
+  while (size > 0) {
+    ssize_t n = pwrite(static_cast<int>(handle_), bytes, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+bool FileLock::flush_to_disk() {
+  if (handle_ == kNoHandle) return false;
+  return fsync(static_cast<int>(handle_)) == 0 || errno == EINVAL || errno == EROFS;
+}
+
 void FileLock::release() {
   if (handle_ == kNoHandle) return;
   int fd = static_cast<int>(handle_);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/ascii.h"
 
@@ -16,9 +17,16 @@ namespace {
 
 // Equal upper-cased names are ordered by their own bytes, so a group of
 // case twins starts with its first in byte order.
-bool listing_order(std::string_view a, std::string_view b) {
-  int c = ascii::compare_ignoring_case(a, b);
-  return c != 0 ? c < 0 : a < b;
+// The names are compared where they lie, zero-terminated: measuring each
+// one for every comparison cost the rebuild as much as the comparisons.
+bool listing_order(const char* a, const char* b) {
+  for (size_t i = 0;; ++i) {
+    unsigned char x = static_cast<unsigned char>(ascii::upper(a[i]));
+    unsigned char y = static_cast<unsigned char>(ascii::upper(b[i]));
+    if (x != y) return x < y;
+    if (x == 0) break;
+  }
+  return std::strcmp(a, b) < 0;
 }
 
 // Symbolic links are followed by the status call, so they count as unknown,

@@ -85,24 +85,49 @@ bool copy_refused(int error) {
 
 void OutputFile::use_block_copy_only(bool on) { g_block_copy_only = on; }
 
-bool OutputFile::create(const char* dos_path) {
-  close();
-  Resolved r;
-  if (!resolve_dos_path(dos_path, r) || r.root) return false;
+namespace {
+
+// The refusals of DOS before a file is written: none for a directory and,
+// whoever runs the program, none for a read-only file.  `exists` tells
+// whether it is there.
+bool may_write(const Resolved& r, bool& exists) {
   struct stat st;
-  bool exists = !r.missing && stat(r.host.c_str(), &st) == 0;
+  exists = !r.missing && stat(r.host.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  // DOS refuses to write a read-only file, whoever runs the program.
   if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
     errno = EACCES;
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool OutputFile::create(const char* dos_path) {
+  close();
+  Resolved r;
+  bool exists = false;
+  if (!resolve_dos_path(dos_path, r) || r.root || !may_write(r, exists)) return false;
   int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   if (!exists) directory_changed(r.parent);
+  handle_ = fd;
+  return true;
+}
+
+bool OutputFile::open_for_update(const char* dos_path, bool& created) {
+  close();
+  created = false;
+  Resolved r;
+  bool exists = false;
+  if (!resolve_dos_path(dos_path, r) || r.root || !may_write(r, exists)) return false;
+  int fd = ::open(r.host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (!exists) directory_changed(r.parent);
+  created = !exists;
   handle_ = fd;
   return true;
 }

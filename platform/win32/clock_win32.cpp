@@ -15,4 +15,6 @@ int32_t clock_seconds() {
                               11644473600LL);
 }
 
+void pause_ms(int ms) { Sleep(static_cast<DWORD>(ms < 1 ? 1 : ms)); }
+
 }  // namespace dos

@@ -6,7 +6,7 @@
 
 namespace dos {
 
-bool identify_directory(const char* dos_path, DirectoryIdentity& out) {
+bool identify_directory(const char* dos_path, DirectoryIdentity& out, bool with_location) {
   std::string host;
   if (!host_path(dos_path, host)) return false;
   // Backup semantics open a directory; the handle follows junctions and
@@ -17,12 +17,14 @@ bool identify_directory(const char* dos_path, DirectoryIdentity& out) {
   BY_HANDLE_FILE_INFORMATION info{};
   char final_path[MAX_PATH * 2];
   bool ok = GetFileInformationByHandle(handle, &info) != 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  DWORD length = ok ? GetFinalPathNameByHandleA(handle, final_path, sizeof final_path, FILE_NAME_NORMALIZED) : 0;
+  DWORD length = ok && with_location
+                     ? GetFinalPathNameByHandleA(handle, final_path, sizeof final_path, FILE_NAME_NORMALIZED)
+                     : 0;
   CloseHandle(handle);
-  if (!ok || length == 0 || length >= sizeof final_path) return false;
+  if (!ok || (with_location && (length == 0 || length >= sizeof final_path))) return false;
   out.volume = info.dwVolumeSerialNumber;
   out.node = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  out.location.assign(final_path, length);
+  out.location.assign(final_path, with_location ? length : 0);
   while (out.location.size() > 1 && out.location.back() == '\\') out.location.pop_back();
   return true;
 }

@@ -54,6 +54,48 @@ bool FileLock::acquire_host_path(const char* host_lock_path, LockSlot slot, int 
   return true;
 }
 
+namespace {
+
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+// The slots' bytes are locked, so that others' reads and writes of them
+// would fail: the state starts behind them.
+long FileLock::read_at(uint64_t offset, void* buffer, size_t size) {
+  if (handle_ == kNoHandle || offset < kFirstStateByte) return -1;
+  OVERLAPPED at = at_offset(offset);
+  DWORD got = 0;
+  DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, wanted, &got, &at))
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return static_cast<long>(got);
+}
+
+bool FileLock::write_at(uint64_t offset, const void* buffer, size_t size) {
+  if (handle_ == kNoHandle || offset < kFirstStateByte) return false;
+  const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+  while (size > 0) {
+    OVERLAPPED at = at_offset(offset);
+    DWORD put = 0;
+    DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, wanted, &put, &at) || put == 0) return false;
+    bytes += put;
+    size -= put;
+    offset += put;
+  }
+  return true;
+}
+
+bool FileLock::flush_to_disk() {
+  return handle_ != kNoHandle && FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) != 0;
+}
+
 void FileLock::release() {
   if (handle_ == kNoHandle) return;
   HANDLE file = reinterpret_cast<HANDLE>(handle_);

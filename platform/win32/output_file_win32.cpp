@@ -62,6 +62,25 @@ bool OutputFile::create(const char* dos_path) {
   return true;
 }
 
+bool OutputFile::open_for_update(const char* dos_path, bool& created) {
+  close();
+  created = false;
+  std::string host;
+  if (!host_path(dos_path, host)) return false;
+  DWORD attributes = GetFileAttributesA(host.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+    return false;
+  // Readers keep their handles meanwhile, and one may be replacing it.
+  HANDLE handle = CreateFileA(host.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  created = GetLastError() != ERROR_ALREADY_EXISTS;
+  if (created) forget_directory_cache();
+  handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(handle));
+  return true;
+}
+
 int64_t OutputFile::copy_from(InputFile& source, uint64_t limit) {
   if (!is_open() || !source.is_open()) return -1;
   HANDLE in = handle_of(source.handle_), out = handle_of(handle_);

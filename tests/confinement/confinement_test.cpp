@@ -206,7 +206,7 @@ class ConfinementStation : public station::TempStation {
     // Names only: the module's own files (the state file's new text is
     // written beside it first), and the viewer looked up there and along
     // PATH.
-    static const std::regex own("(USRINFO\\.DAT|N0CALL(\\.\\$\\$\\$)?|YAPPLBL\\.SYS|FV(\\.COM|\\.EXE)?)", std::regex::icase);
+    static const std::regex own("(USRINFO\\.DAT|N0CALL(\\.\\$\\$\\$)?|YAPPLBL\\.(SYS|LCK)|FV(\\.COM|\\.EXE)?)", std::regex::icase);
     const std::string name = fs::path(p).filename().string();
     if (fs::path(p).parent_path() == work && std::regex_match(name, own)) return "module file";
     static const std::regex viewer("FV(\\.COM|\\.EXE)?", std::regex::icase);

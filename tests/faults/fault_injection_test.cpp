@@ -88,6 +88,7 @@ struct BrimloCase {
   int status;
   std::string tail;  // the output ends with it
   const char* also = "";  // and holds this
+  bool rebuild_running = false;  // LABEL then writes a whole new file
 };
 
 class BrimloFaults : public ::testing::TestWithParam<BrimloCase> {};
@@ -99,6 +100,9 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   FaultStation st;
   std::vector<std::string> args = {"k1abc", "1"};
   args.insert(args.end(), c.words.begin(), c.words.end());
+  dos::FileLock rebuild;
+  if (c.rebuild_running)
+    ASSERT_TRUE(rebuild.acquire_host_path(st.path("pg/YAPPLBL.LCK").c_str(), dos::LockSlot::Rebuild, 0));
   RunResult r = st.run_with(c.fault, BRIMLO_UNDER_SHIM, args);
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
@@ -145,20 +149,28 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("6:Unable to write YAPPLBL.SYS")},
         BrimloCase{"label_read_fails", {"LABEL", "README.TXT", "Text"}, "read:YAPPLBL.SYS", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
-        BrimloCase{"label_read_fails_after_the_first_record", {"LABEL", "GAMES\\SPACE.ZIP", "Text"},
-                   "read:YAPPLBL.SYS:2", 0, fatal("6:Unable to write YAPPLBL.SYS")},
-        // LABEL writes a whole new file beside the label file and moves it
-        // over it: a failure at any step keeps the old file.
-        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.NEW", 0,
+        // In place: the journal, its sync and the record itself.
+        BrimloCase{"label_journal_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.LCK", 0,
                    fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_journal_not_on_disk", {"LABEL", "README.TXT", "Text"}, "sync:YAPPLBL.LCK", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        BrimloCase{"label_record_write_fails", {"LABEL", "GAMES\\SPACE.ZIP", "Text"}, "write:YAPPLBL.SYS", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS")},
+        // While a rebuild runs LABEL writes a whole new file beside the
+        // label file and moves it over it: a failure at any step keeps the
+        // old file.  The copy reads the rest of the file after the record.
+        BrimloCase{"label_read_fails_after_the_first_record", {"LABEL", "GAMES\\SPACE.ZIP", "Text"},
+                   "read:YAPPLBL.SYS:2", 0, fatal("6:Unable to write YAPPLBL.SYS"), "", true},
+        BrimloCase{"label_write_fails", {"LABEL", "README.TXT", "Text"}, "write:YAPPLBL.NEW", 0,
+                   fatal("6:Unable to write YAPPLBL.SYS"), "", true},
         // A full disk at the close: the record never reached the file, so
         // success may not be reported.
         BrimloCase{"label_close_loses_the_record", {"LABEL", "README.TXT", "Text"}, "close:YAPPLBL.NEW", 0,
-                   fatal("6:Unable to write YAPPLBL.SYS")},
+                   fatal("6:Unable to write YAPPLBL.SYS"), "", true},
         BrimloCase{"label_new_file_not_on_disk", {"LABEL", "README.TXT", "Text"}, "sync:YAPPLBL.NEW", 0,
-                   fatal("6:Unable to write YAPPLBL.SYS")},
+                   fatal("6:Unable to write YAPPLBL.SYS"), "", true},
         BrimloCase{"label_move_fails", {"LABEL", "README.TXT", "Text"}, "rename:YAPPLBL.NEW", 0,
-                   fatal("6:Unable to write YAPPLBL.SYS")},
+                   fatal("6:Unable to write YAPPLBL.SYS"), "", true},
         // The state file's new text goes to K1ABC.$$$ beside it first.
         BrimloCase{"cd_state_does_not_open_for_writing", {"CD", "GAMES"}, "open:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")},

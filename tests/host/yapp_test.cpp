@@ -835,6 +835,19 @@ TEST_F(UploadDescription, TheLineTypedAfterTheUploadBecomesTheLabel) {
       << s.log_text();
 }
 
+// A client that offers another upload at the question gets NR, as at any
+// prompt, and the line typed after it is still the description.
+TEST_F(UploadDescription, AnOfferAtTheQuestionIsAnsweredNotReady) {
+  auto link = connect();
+  upload(*link, "again.txt", "x");
+  link->send(two(ENQ, 1));
+  Frame nr = read_frame(*link, false);
+  EXPECT_EQ(nr.type, NAK);
+  EXPECT_EQ(nr.body, "no upload is waiting");
+  link->send("Sent twice\r");
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("\rDescription set: Sent twice\r"), std::string::npos);
+}
+
 // A rebuild that runs meanwhile takes the label in at its end, from the
 // journal, as it takes in every LABEL.
 TEST_F(UploadDescription, DuringARebuildTheLabelGoesToTheJournalToo) {

@@ -279,20 +279,26 @@ TEST_F(LabelFile, SetLabelFailures) {
   EXPECT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "t", stored), labels::SetLabelResult::Failed);
 }
 
-// Readers take no lock: a reader that opened the file before a LABEL keeps
-// reading the whole old file, and one that opens it after sees the whole
-// new one, never a record half written.
-TEST_F(LabelFile, SetLabelReplacesTheFileWholeUnderAnOpenReader) {
-  write(record("D:\\A", "old", 0));
-  FILE* reader = open();
-  LabelRecord stored;
-  ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "new", stored), labels::SetLabelResult::Stored);
-  LabelRecord seen;
-  ASSERT_TRUE(labels::read_record(reader, seen));
-  EXPECT_STREQ(seen.label, "old");
-  std::fclose(reader);
-  EXPECT_EQ(label_bytes::label_of(contents(), 0).substr(0, 3), "new");
-  EXPECT_FALSE(fs::exists(dir_ / labels::kReplacementFileName));
+// Readers take no lock.  While a rebuild runs, LABEL replaces the file
+// whole: a reader that opened it before keeps reading the whole old file
+// (the rebuild's own snapshot is such a reader).  Otherwise the record is
+// written where it lies, and the open reader meets the new one.
+TEST_F(LabelFile, SetLabelReplacesTheFileWholeOnlyWhileARebuildRuns) {
+  for (bool rebuild_running : {true, false}) {
+    SCOPED_TRACE(rebuild_running ? "during a rebuild" : "no rebuild");
+    write(record("D:\\A", "old", 0));
+    dos::FileLock rebuild;
+    if (rebuild_running) ASSERT_TRUE(rebuild.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, 0));
+    FILE* reader = open();
+    LabelRecord stored;
+    ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "new", stored), labels::SetLabelResult::Stored);
+    LabelRecord seen;
+    ASSERT_TRUE(labels::read_record(reader, seen));
+    EXPECT_EQ(std::string(seen.label).substr(0, 3), rebuild_running ? "old" : "new");
+    std::fclose(reader);
+    EXPECT_EQ(label_bytes::label_of(contents(), 0).substr(0, 3), "new");
+    EXPECT_FALSE(fs::exists(dir_ / labels::kReplacementFileName));
+  }
 }
 
 // Another writer holding the lock past the wait: the label file cannot be

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "labels/in_place.h"
 #include "labels/label_file.h"
 #include "platform/dos_files.h"
 #include "platform/output_file.h"
@@ -49,6 +50,15 @@ std::string numbered(size_t count) {
 
 std::string path_at(size_t i) { return "D:\\R\\F" + std::to_string(i) + ".ZIP"; }
 
+// More paths than a write in place journals: the file is then replaced
+// whole, with the same result.
+std::vector<std::string> many_paths() {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < labels::kInPlaceLimit + 40; ++i) paths.push_back(path_at(i * 7));
+  paths.push_back("D:\\R\\NEW.ZIP");
+  return paths;
+}
+
 enum class Copy { ByTheHost, ThroughTheProgram };
 
 class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterface<Copy> {
@@ -90,6 +100,7 @@ TEST_P(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
       {"letter case counts", big, {"d:\\r\\f1.zip"}},
       {"no label file yet", "", {"D:\\R\\A.ZIP", "D:\\R\\B.ZIP"}},
       {"an empty label file", "-", {"D:\\R\\A.ZIP"}},
+      {"more records than the journal holds", big, many_paths()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "labels/in_place.h"
 #include "platform/dos_files.h"
+#include "platform/file_lock.h"
 #include "tests/support/label_bytes.h"
 #include "tests/support/label_directory.h"
 
@@ -78,6 +80,51 @@ TEST_F(FolderLabelsTest, SameRecordsAsTheCircularLookup) {
   // The lookups found something to compare.
   EXPECT_EQ(gathered("D:\\FILES\\", sequences[1]),
             (std::vector<std::string>{"c", "a second", "a first", "a second", "b upper", "b lower"}));
+}
+
+// A rebuild's walk mark: the walked records below one folder lie together,
+// so the walked records after them are not read, while the records added
+// behind the walk (LABEL's appends, the rebuild's journal) are.  A mark
+// whose paths the file does not confirm (the file was replaced since) is
+// not trusted.
+TEST_F(FolderLabelsTest, AWalkMarkSparesTheWalkedRecordsAfterTheFolder) {
+  std::string walk = record("D:\\A.ZIP", "before", 0);
+  for (int i = 0; i < 20; ++i) walk += record("D:\\EARLY\\F" + std::to_string(i), "early", 0);
+  walk += record("D:\\FILES\\A.ZIP", "a walked", 0) + record("D:\\FILES\\SUB", "sub", 0) +
+          record("D:\\FILES\\SUB\\X.ZIP", "below", 0) + record("D:\\FILES\\C.ZIP", "c walked", 0);
+  for (int i = 0; i < 20; ++i) walk += record("D:\\LATE\\F" + std::to_string(i), "late", 0);
+  // Out of walk order: a walked record of the folder after its part.
+  const std::string stray = record("D:\\FILES\\STRAY.ZIP", "stray", 0);
+  const uint64_t walked = (walk.size() + stray.size()) / 128;
+  const std::string added = record("D:\\FILES\\NEW.ZIP", "new", 0) + record("D:\\FILES\\A.ZIP", "a added", 0);
+  const std::vector<std::string> entries = {"D:\\FILES\\A.ZIP", "D:\\FILES\\C.ZIP", "D:\\FILES\\NEW.ZIP",
+                                            "D:\\FILES\\STRAY.ZIP", "D:\\FILES\\SUB", "D:\\FILES\\A.ZIP"};
+  auto mark = [&] {
+    dos::FileLock writer;
+    ASSERT_TRUE(labels::take_writer_slot(writer, labels::kLabelFileName, 0));
+    ASSERT_TRUE(labels::remember_walk_order(writer, labels::kLabelFileName, walked));
+  };
+
+  // In walk order, the lookups are the circular lookup's.
+  write(walk + record("D:\\LAST", "last", 0) + added);
+  EXPECT_EQ(gathered("D:\\FILES\\", entries), circular(entries));
+
+  write(walk + stray + added);
+  mark();
+  EXPECT_EQ(gathered("D:\\FILES\\", entries),
+            (std::vector<std::string>{"a walked", "c walked", "new", "-", "sub", "a added"}));
+  // The file replaced by one whose first path differs: the whole pass.
+  write(record("D:\\OTHER", "o", 0) + walk.substr(128) + stray + added);
+  EXPECT_EQ(gathered("D:\\FILES\\", entries), circular(entries));
+  // And dropped by whoever replaces the file whole.
+  write(walk + stray + added);
+  mark();
+  {
+    dos::FileLock writer;
+    ASSERT_TRUE(labels::take_writer_slot(writer, labels::kLabelFileName, 0));
+    ASSERT_TRUE(labels::settle_before_replacing(writer));
+  }
+  EXPECT_EQ(gathered("D:\\FILES\\", entries), circular(entries));
 }
 
 TEST_F(FolderLabelsTest, AnEmptyFileAndAFolderWithoutRecords) {

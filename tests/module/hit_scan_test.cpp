@@ -228,6 +228,32 @@ TEST(Find, HitsAcrossBlockBoundaries) {
   EXPECT_EQ(hit_names(r.out), (std::vector<std::string>{"HITA.TXT", "HITB.TXT", "HITA.TXT"}));
 }
 
+// FIND skips through a block to the key's rarest byte: the key counts only
+// where it stands whole in the field searched, in either letter case, once
+// per record, whether the block's records are looked at one by one (the
+// first block, where every record holds the key's bytes) or skipped through
+// (the second).
+TEST(Find, TheKeyOnlyWhereItStandsWholeInTheFieldSearched) {
+  AreaStation st("US=D:\\FILES\\\n");
+  for (const char* name : {"QZX1.TXT", "A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT"})
+    st.file(std::string("d/FILES/") + name, 1, area::k2005_03_07);
+  std::string after_zero = record("D:\\FILES\\A1.TXT", "after the path's zero", 0);
+  after_zero.replace(20, 3, "QZX");
+  const std::string interesting = record("D:\\FILES\\QZX1.TXT", "plain", 0) + after_zero +
+                                  record("D:\\FILES\\A2.TXT", "qZx at the start", 0) +
+                                  record("D:\\FILES\\A3.TXT", std::string(38, 'a') + "QZ", 'X') +
+                                  record("D:\\FILES\\A4.TXT", "two QZX and qzx", 0);
+  std::string records;
+  for (int i = 0; i < 2048; ++i) records += record("D:\\FILES\\GONE\\Q" + std::to_string(i) + ".TXT", "Z X", 0);
+  records += interesting;
+  for (int i = 0; i < 3000; ++i) records += record("D:\\FILES\\GONE" + std::to_string(i) + ".TXT", "gone", 0);
+  st.labels(records + interesting);
+
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(hit_names(st.command({"FIND", "qzx"}).out), (Names{"QZX1.TXT", "QZX1.TXT"}));
+  EXPECT_EQ(hit_names(st.command({"FIND", "QZX", "/L"}).out), (Names{"A2.TXT", "A4.TXT", "A2.TXT", "A4.TXT"}));
+}
+
 TEST(News, LabelFileMissingOrUnreadable) {
   AreaStation st(kSettings);
   lay_out(st);

@@ -158,6 +158,20 @@ TEST_F(LabelMerge, FilterOfAnOldFileWithoutWholeRecords) {
   }
 }
 
+TEST(WalkOrder, FoldersStayTogetherUnlessOneDirectoryLiesWithinAnother) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> roots;
+    bool together;
+  } cases[] = {
+      {"one", {"D:\\FILES\\"}, true},
+      {"side by side", {"D:\\FILES\\", "D:\\FILES2\\", "E:\\"}, true},
+      {"one within another", {"D:\\FILES\\", "E:\\", "d:\\files\\games\\"}, false},
+      {"named twice", {"D:\\FILES\\", "D:\\FILES\\"}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorvik::walk_keeps_folders_together(c.roots), c.together) << c.name;
+}
+
 TEST(OldPathFilter, HoldsEveryStoredPathInEitherCase) {
   FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);

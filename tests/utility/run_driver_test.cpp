@@ -151,6 +151,12 @@ TEST_F(Sorvik, AutomaticRunRebuildsInWalkOrder) {
 
   EXPECT_EQ(st.read_file("pg/YAPPLBL.OLD"), before_run);
   EXPECT_FALSE(st.exists("pg/YAPPLBL.TMP"));
+  // The lock file's walk mark: all eight records are in walk order, so a
+  // LIST may read only its folder's part of them.
+  const std::string lock = st.read_file("pg/YAPPLBL.LCK");
+  ASSERT_GE(lock.size(), 40u);
+  EXPECT_EQ(lock.substr(16, 4), "WO01");
+  EXPECT_EQ(lock.substr(24, 8), std::string("\x08\0\0\0\0\0\0\0", 8));
 }
 
 // A directory that may not be written is still a directory to the walk:
