@@ -13,7 +13,8 @@ const char* const kCallsignRule =
 namespace {
 
 bool letters_and_digits(std::string_view text, size_t longest) {
-  return !text.empty() && text.size() <= longest && std::all_of(text.begin(), text.end(), ascii::is_letter_or_digit);
+  return !text.empty() && text.size() <= longest &&
+         std::all_of(text.begin(), text.end(), ascii::is_letter_or_digit);
 }
 
 }  // namespace

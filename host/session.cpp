@@ -231,7 +231,8 @@ Place Connection::prompt_again() {
 bool Connection::page_command(const std::string& line) {
   size_t after = 0;
   if (upper_word(line, after) != "PAGE") return false;
-  std::string value = after == std::string::npos ? std::string() : std::string(ascii::trim(ascii::trim(line).substr(after)));
+  const std::string_view rest = after == std::string::npos ? std::string_view() : ascii::trim(line).substr(after);
+  const std::string value(ascii::trim(rest));
   int lines = -1;
   if (!value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos)
     lines = std::stoi(value);
