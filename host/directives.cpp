@@ -237,8 +237,13 @@ bool receive_file(const Directive& directive, ConnectedUser& user) {
   // His part files are his whatever SSID he comes back with.
   target.owner = base_call(user.call);
   target.lock_file = user.config.pg + "/" + kUploadLockName;
-  YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
+  const YappOptions options = yapp_options(user.config);
+  YappResult result = yapp_receive(user.link, target, options);
+  // Logged as soon as the outcome is known: after the station's cancel the
+  // sender may go on sending for a while, and its frames are taken before
+  // any text.
   log_transfer(user, "upload", result);
+  yapp_drain(user.link, result, options);
   if (user.link.closed()) return false;
   if (!say(user, result.ok ? "Received " + result.name + ", " + std::to_string(result.bytes) + " bytes"
                            : "Transfer failed: " + result.reason))

@@ -85,6 +85,8 @@ void Link::drop_typed_line(int first) {
   drop_line_ = true;
 }
 
+void Link::give_back(std::string_view bytes) { transport_.give_back(bytes); }
+
 int Link::read_key(int timeout_ms) {
   int key = read_byte(timeout_ms);
   if (key < 0) return key;

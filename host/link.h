@@ -61,6 +61,7 @@ class Link : public YappPort {
   // True when a byte can be read without waiting.
   bool byte_ready() override;
   void drop_typed_line(int first) override;
+  void give_back(std::string_view bytes) override;
   // One key press for a paging prompt: its byte (kTimedOut or kClosed as
   // above); the rest of what came with it, up to a line end, goes too.
   int read_key(int timeout_ms);

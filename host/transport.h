@@ -49,6 +49,8 @@ class ByteTransport {
   bool waiting() const { return taken_ < input_.size(); }
   // The next decoded byte; only while waiting().
   unsigned char take() { return static_cast<unsigned char>(input_[taken_++]); }
+  // Decoded bytes taken too early: they are taken again, before the rest.
+  void give_back(std::string_view bytes) { input_.insert(taken_, bytes); }
 
   // Bytes as they are (IAC doubled with telnet on), in one write.
   bool send(std::string_view bytes, int timeout_ms);

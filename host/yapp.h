@@ -36,6 +36,13 @@ struct YappResult {
   bool typed = false;   // a line was typed where the receiver's client had to answer
   std::string host_path;  // the file on this system, for the log
   std::string detail;     // what the system said, with the file it concerned, for the log
+  // This side cancelled an upload: the sender may go on sending until it
+  // reads the CN, and yapp_drain takes what comes.
+  struct Drain {
+    bool due = false;
+    bool checksums = false;  // its data frames carry a checksum byte
+    size_t owed = 0;         // bytes still to come of a frame cut short
+  } drain;
 };
 
 struct YappSource {
@@ -64,6 +71,13 @@ struct YappTarget {
 };
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options);
+
+// After an upload that this side cancelled (result.drain.due; otherwise it
+// does nothing): reads and drops the frames the sender still sends until
+// its CA, and gives the link back for lines.  Apart from yapp_receive so
+// that the outcome can be logged first: a sender that does not read the
+// link while it sends may go on for a while.  Call it before any text.
+void yapp_drain(YappPort& port, const YappResult& result, const YappOptions& options);
 
 // The part file of `owner`'s upload to `host_path`, kept when resume is on:
 // hidden from DOS listings by its leading dot, and named after the owner,

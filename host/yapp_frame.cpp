@@ -99,14 +99,52 @@ Frame FrameReader::rest_of(int type, bool checksums) {
   if (type == STX && checksums) ++length;
   frame.body.resize(length);
   for (size_t i = 0; i < length; ++i) {
-    const int b = port_.read_byte(timeout_ms_);
-    if (b < 0) return ended(b);
+    // A data frame that stalls may be a sender's cancel: some clients
+    // write a data frame's type and length, then, when the user presses a
+    // key, their CN instead of the data.
+    int b = port_.read_byte(type == STX ? stall_ms_ : timeout_ms_);
+    if (b == YappPort::kTimedOut && type == STX) {
+      if (cancel_within(frame, i)) return frame;
+      b = timeout_ms_ > stall_ms_ ? port_.read_byte(timeout_ms_ - stall_ms_) : YappPort::kTimedOut;
+    }
+    if (b < 0) {
+      owed_ = length - i;
+      return ended(b);
+    }
     frame.body[i] = static_cast<char>(b);
   }
   frame.kind = row->kind;
   if (row->kind == Kind::NR && frame.body.size() >= 2 && frame.body[0] == 'R' && frame.body[1] == '\0')
     frame.kind = Kind::RE;
   return frame;
+}
+
+// The rule for a data frame that stalled with `got` bytes of its body in:
+// it was a cancel when what came ends in a whole CN frame whose reason is
+// printable ASCII, followed by nothing but what a key press sends
+// (printable ASCII, line ends, backspace).  Data may hold CAN bytes, but a
+// stall and a whole printable CN with only typing after it are no data
+// frame's; a CAN nearer the end than its length byte says is no CN.  The
+// CN becomes `frame`, and what follows it is given back to the link: it is
+// the user's next line.
+bool FrameReader::cancel_within(Frame& frame, size_t got) {
+  const std::string& body = frame.body;
+  auto printable = [](unsigned char c) { return c >= 0x20 && c < 0x7F; };
+  auto typed = [&](unsigned char c) { return printable(c) || c == '\r' || c == '\n' || c == 0x08 || c == 0x7F; };
+  for (size_t p = 0; p + 1 < got; ++p) {
+    if (static_cast<unsigned char>(body[p]) != CAN) continue;
+    const size_t end = p + 2 + static_cast<unsigned char>(body[p + 1]);
+    if (end > got) continue;
+    bool whole = true;
+    for (size_t i = p + 2; i < got && whole; ++i)
+      whole = i < end ? printable(static_cast<unsigned char>(body[i])) : typed(static_cast<unsigned char>(body[i]));
+    if (!whole) continue;
+    port_.give_back(std::string_view(body).substr(end, got - end));
+    frame.body = body.substr(p + 2, end - p - 2);
+    frame.kind = Kind::CN;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace host::yapp

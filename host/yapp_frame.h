@@ -15,6 +15,7 @@
 //   CW   either side: CN sent, waiting for CA
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class YappPort {
   // `first` (a byte just read) began a line typed at the terminal, not a
   // frame: the rest of that line, whenever it comes, is dropped with it.
   virtual void drop_typed_line(int first) = 0;
+  // Bytes read as part of a frame that turned out to be typed after it:
+  // they are read again, before anything newer, as the link's input.
+  virtual void give_back(std::string_view bytes) = 0;
 };
 
 namespace yapp {
@@ -74,8 +78,13 @@ void data_frame(std::string& frame, const char* data, size_t size, bool checksum
 // Reads frames from a port, each byte within the transfer's timeout.
 class FrameReader {
  public:
-  FrameReader(YappPort& port, int timeout_ms, int cancel_wait_ms)
-      : port_(port), timeout_ms_(timeout_ms), cancel_wait_ms_(cancel_wait_ms) {}
+  // A data frame quiet for `stall_ms` (negative: the timeout) is looked at
+  // for a sender's cancel (cancel_within).
+  FrameReader(YappPort& port, int timeout_ms, int cancel_wait_ms, int stall_ms = -1)
+      : port_(port),
+        timeout_ms_(timeout_ms),
+        cancel_wait_ms_(cancel_wait_ms),
+        stall_ms_(stall_ms < 0 ? timeout_ms : std::min(stall_ms, timeout_ms)) {}
 
   // In CW the peer's CA is waited for briefly: a user who typed at his
   // terminal instead of starting the transfer gets his prompt back soon.
@@ -86,11 +95,19 @@ class FrameReader {
   Frame next(bool checksums, int timeout_ms = -1);
   // The frame whose first byte (or kTimedOut, kClosed) has been read.
   Frame rest_of(int type, bool checksums);
+  // One byte, within the current wait.
+  int next_byte() { return port_.read_byte(timeout_ms_); }
+  // The bytes still to come of the frame a timeout cut short.
+  size_t owed() const { return owed_; }
 
  private:
+  bool cancel_within(Frame& frame, size_t got);
+
   YappPort& port_;
   int timeout_ms_;
   int cancel_wait_ms_;
+  int stall_ms_;
+  size_t owed_ = 0;
 };
 
 }  // namespace yapp

@@ -141,7 +141,9 @@ class Upload {
 class Receiver : yapp::Transfer {
  public:
   Receiver(YappPort& port, const YappTarget& target, const YappOptions& options)
-      : Transfer(port, options), target_(target) {}
+      : Transfer(port, options), target_(target) {
+    drain_later_ = true;
+  }
 
   YappResult run() {
     if (r())
@@ -214,7 +216,7 @@ class Receiver : yapp::Transfer {
     for (;;) {
       Frame f = reader_.next(checksums);
       if (f.kind == Kind::EF) break;
-      if (f.kind != Kind::DT) return unexpected(f);
+      if (f.kind != Kind::DT) return unexpected(f, checksums);
       const size_t n = f.body.size() - (checksums ? 1 : 0);
       if (checksums && yapp::checksum(f.body.data(), n) != static_cast<unsigned char>(f.body[n]))
         return failed("checksum error", "checksum error", checksums);
@@ -230,7 +232,7 @@ class Receiver : yapp::Transfer {
     }
     std::string refusal;
     if (!upload.finish(refusal))
-      return failed(refusal, refusal.starts_with("incomplete") ? "size mismatch" : refusal, false);
+      return failed(refusal, refusal.starts_with("incomplete") ? "size mismatch" : refusal, checksums);
     port_.send_frame(yapp::frame(Kind::AF));
     ++files_;
     return true;
@@ -261,6 +263,13 @@ std::string part_file_path(const std::string& host_path, const std::string& owne
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options) {
   return Receiver(port, target, options).run();
+}
+
+void yapp_drain(YappPort& port, const YappResult& result, const YappOptions& options) {
+  if (!result.drain.due) return;
+  yapp::FrameReader reader(port, options.timeout_ms, std::min(options.timeout_ms, 2 * options.si_retry_ms),
+                           options.si_retry_ms);
+  yapp::drain(port, reader, result.drain.checksums, result.drain.owed, options.timeout_ms);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/yapp_transfer.h"
 
 #include <charconv>
+#include <chrono>
 
 namespace host::yapp {
 
@@ -39,22 +40,49 @@ bool Transfer::send(std::string_view frame) {
 
 void Transfer::cancel(const std::string& reason, bool checksums) {
   port_.send_frame(yapp::cancel(reason));
-  reader_.waiting_for_cancel();
-  for (;;) {
-    Frame f = reader_.next(checksums);
-    if (f.kind == Kind::CN) port_.send_frame(frame(Kind::CA));
-    if (f.kind == Kind::CA || f.kind == Kind::CN || f.kind == Kind::TimedOut || f.kind == Kind::Closed) return;
-  }
+  if (drain_later_)
+    result_.drain = YappResult::Drain{true, checksums, reader_.owed()};
+  else
+    drain(port_, reader_, checksums, reader_.owed(), options_.timeout_ms);
 }
 
-bool Transfer::unexpected(const Frame& f) {
+bool Transfer::unexpected(const Frame& f, bool checksums) {
   result_.ok = false;
   result_.reason = failure_of(f);
   if (f.kind == Kind::CN)
     port_.send_frame(frame(Kind::CA));
   else if (f.kind != Kind::Closed && f.kind != Kind::NR)
-    cancel(f.kind == Kind::TimedOut ? "timeout" : "protocol error");
+    cancel(f.kind == Kind::TimedOut ? "timeout" : "protocol error", checksums);
   return false;
+}
+
+// A sender may not read the link while it sends (it finds the CN only when
+// it waits for AF), so its data frames, end of file and end of transfer
+// are taken as frames, by their length bytes, the rest of a frame a
+// timeout cut short (`owed` bytes) first.  It ends with a CA, a CN
+// (answered), the link's end, a quiet peer (the cancel wait), the
+// transfer's timeout in all, or a byte that starts no frame: that begins a
+// line typed before the prompt came back, which is dropped as one typed
+// during a transfer.
+void drain(YappPort& port, FrameReader& reader, bool checksums, size_t owed, int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  reader.waiting_for_cancel();
+  for (; owed > 0; --owed)
+    if (reader.next_byte() < 0) return;
+  while (Clock::now() < end) {
+    const int first = reader.next_byte();
+    if (first < 0) return;
+    if (first != STX && first != ETX && first != EOT && first != ACK && first != CAN && first != ENQ && first != SOH &&
+        first != NAK && !(checksums && first == 0)) {
+      port.drop_typed_line(first);
+      return;
+    }
+    Frame f = reader.rest_of(first, checksums);
+    if (f.kind == Kind::CN) port.send_frame(frame(Kind::CA));
+    if (f.kind != Kind::DT && f.kind != Kind::EF && f.kind != Kind::ET && f.kind != Kind::SI && f.kind != Kind::HD)
+      return;
+  }
 }
 
 std::vector<std::string> fields_of(std::string_view body) {

@@ -101,8 +101,9 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   std::vector<std::string> args = {"k1abc", "1"};
   args.insert(args.end(), c.words.begin(), c.words.end());
   dos::FileLock rebuild;
-  if (c.rebuild_running)
+  if (c.rebuild_running) {
     ASSERT_TRUE(rebuild.acquire_host_path(st.path("pg/YAPPLBL.LCK").c_str(), dos::LockSlot::Rebuild, 0));
+  }
   RunResult r = st.run_with(c.fault, BRIMLO_UNDER_SHIM, args);
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;

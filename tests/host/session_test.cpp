@@ -489,7 +489,7 @@ TEST_F(Session, APeerThatStopsReadingIsLeftAfterTheIdleTimeOrAtTheFirstSignal) {
 // However large the file, TYPE holds no more than a block of it: here the
 // front may take less data memory than the file's size.
 TEST_F(Session, TypeStreamsAFileLargerThanTheFrontsMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(STATION_SANITIZED)
   GTEST_SKIP() << "the sanitizer's shadow memory counts as data memory: no limit fits";
 #endif
   const size_t size = 64 * 1024 * 1024;

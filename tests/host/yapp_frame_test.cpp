@@ -20,6 +20,7 @@ class BytesPort : public host::YappPort {
   bool byte_ready() override { return at_ < bytes_.size(); }
   bool send_frame(std::string_view) override { return true; }
   void drop_typed_line(int) override {}
+  void give_back(std::string_view) override {}
   size_t left() const { return bytes_.size() - at_; }
 
  private:
