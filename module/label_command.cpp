@@ -17,6 +17,7 @@ namespace brimlo {
 
 namespace {
 
+// Two blanks before "Your label", as users know it.
 constexpr const char* kUsage = "\nUse: LABEL filename  Your label\n";
 
 // The label words, each followed by one blank.  Only the first 39
