@@ -139,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrimloCase{"find_without_label_file", {"FIND", "ZIP"}, "open:YAPPLBL.SYS", 1, kNoHits},
         BrimloCase{"find_every_read_fails", {"FIND", "space", "/L"}, "read:YAPPLBL.SYS", 0,
                    fatal("5:Unable to read YAPPLBL.SYS")},
+        // Reads that deliver pieces of records have not failed: the last
+        // record is found whole.
+        BrimloCase{"find_reads_come_short", {"FIND", "space", "/L"}, "short:YAPPLBL.SYS", 1, spaced_prompt("C:\\"),
+                   "Space game"},
         BrimloCase{"settings_do_not_open", {"LIST"}, "open:USRINFO.DAT", 0, fatal("1:Unable to open USRINFO.DAT")},
         BrimloCase{"state_does_not_open", {"LIST"}, "open:K1ABC", 0, fatal("4:Unable to read temporary files")}),
     CaseName());
@@ -297,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                    crlf("Error while reading YAPPLBL.SYS, operation aborted.\n\n")},
         // The first pass fails, the return to the start clears the error.
         SorvikCase{"label_file_first_read_fails", "read:YAPPLBL.SYS:1", 0, ""},
+        // Reads that deliver less than they asked for have not failed: the
+        // rest is read, down to the last record, whose label is kept.
+        SorvikCase{"label_file_reads_come_short", "short:YAPPLBL.SYS", 0, ""},
         SorvikCase{"output_does_not_open", "open:YAPPLBL.TMP", 1, crlf("Error: Unable to open YAPPLBL.TMP\n")},
         SorvikCase{"output_write_fails", "write:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
@@ -401,12 +408,18 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
       if (r.status == 0) {
         ASSERT_TRUE(after == kOldLabels) << "a failed LABEL changed the file";
       }
-    } else if (c.sorvik && r.status != 0) {
-      // Only the directory's sync can fail after the move: the new file is
-      // then in place, and the run says that it may not be on the disk.
-      bool moved = r.out.find("on the disk") != std::string::npos;
-      ASSERT_TRUE(after == (moved ? new_labels : kOldLabels)) << "a failed rebuild changed the label file";
     } else if (c.sorvik) {
+      if (r.status != 0 && after == kOldLabels) continue;  // a failed rebuild keeps the old file
+      if (r.status != 0) {
+        // Only the directory's sync can fail after the move: what the run
+        // wrote is then in place, as after a success.  The run says so, but
+        // the write of that line may fail as well, so the label file shows
+        // that the move was made, and no other error may have come before.
+        std::string said = r.out;
+        const std::string unsynced = "Error: Unable to put D:\\YAPPLBL.SYS on the disk";
+        if (size_t line = said.find(unsynced); line != std::string::npos) said.erase(line, unsynced.size());
+        ASSERT_EQ(said.find("Error"), std::string::npos) << "a failed rebuild changed the label file";
+      }
       // A directory whose own look-up fails reads as missing and yields no
       // entries, so a rebuild that succeeds may lack the records below it;
       // what it wrote are whole records of the new file, in walk order.
