@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/text_mode.h"
+
 namespace contents_list {
 
 namespace {
@@ -14,10 +16,13 @@ constexpr int kNameWidth = 40;
 using archive_walk::End;
 
 __attribute__((format(printf, 1, 2))) std::string printf_string(const char* format, ...) {
-  char line[128];
+  std::string line;
   va_list values;
   va_start(values, format);
-  std::vsnprintf(line, sizeof line, format, values);
+  dos::format_text(format, values, [&line](const char* bytes, size_t length) {
+    line.assign(bytes, length);
+    return true;
+  });
   va_end(values);
   return line;
 }

@@ -27,27 +27,8 @@ constexpr size_t kDriveRootLimit = 80;
 constexpr size_t kDriveSlots = 5;
 
 
-std::string trim(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(blanks);
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : std::string(text) + ' ') {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
-  return words;
-}
+// The blanks inih leaves inside a section's brackets and around a part.
+std::string trim(std::string_view text) { return std::string(ascii::trim(text, " \t\r\n")); }
 
 struct Reader {
   StationConfig& config;
@@ -151,7 +132,11 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
 
 bool user_key(Reader& r, UserProfile& user, const std::string& key, const std::string& value) {
   long long number = 0;
-  if (key == "areas") return user.areas = words_of(value), true;
+  if (key == "areas") {
+    user.areas.clear();
+    for (std::string_view word : ascii::words(value)) user.areas.emplace_back(word);
+    return true;
+  }
   if (key == "personal") return user.personal = value, true;
   if (key == "privileges")
     return parse_int(value, SHRT_MIN, SHRT_MAX, number) && (user.privileges = static_cast<int>(number), true);
@@ -239,9 +224,7 @@ std::string user_of_section(std::string_view section) {
 
 std::string base_call(const std::string& call) {
   if (call == "*") return call;
-  std::string base = call.substr(0, call.find_first_of("-/"));
-  for (char& c : base) c = ascii::upper(c);
-  return base;
+  return ascii::upper_case(std::string_view(call).substr(0, call.find_first_of("-/")));
 }
 
 bool read_config(const std::string& path, StationConfig& config, std::string& error) {

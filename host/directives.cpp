@@ -10,8 +10,11 @@
 #include "host/yapp.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
+#include "platform/dos_rules.h"
 #include "platform/host_file.h"
 #include "platform/system_log.h"
+#include "platform/text_mode.h"
+#include "platform/wildcard.h"
 
 namespace host {
 
@@ -37,7 +40,6 @@ constexpr size_t kTextBlock = 64 * 1024;
 
 bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDirectory) != 0; }
 
-bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // A pause waits as the prompt does: idle 0 sets no limit.
 int wait_ms(const UserLink& user) {
@@ -66,8 +68,9 @@ std::string format_line(const dos::DirEntry& entry) {
   else
     std::snprintf(size, sizeof size, "%llu", static_cast<unsigned long long>(entry.size));
   char line[96];
-  std::snprintf(line, sizeof line, " %10s  %04d-%02d-%02d %02d:%02d\r\n", size, 1980 + (entry.date >> 9),
-                (entry.date >> 5) & 0x0F, entry.date & 0x1F, entry.time >> 11, (entry.time >> 5) & 0x3F);
+  const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
+  std::snprintf(line, sizeof line, " %10s  %04d-%02d-%02d %02d:%02d\r\n", size, written.year, written.month,
+                written.day, written.hour, written.minute);
   std::string name = entry.name;
   if (name.size() < 12) name.resize(12, ' ');
   return name + line;
@@ -92,7 +95,7 @@ bool list_directory(const Directive& directive, UserLink& user) {
   const std::string& argument = directive.argument;
   const size_t cut = argument.find_last_of("\\:");
   const std::string last = cut == std::string::npos ? argument : argument.substr(cut + 1);
-  const bool pattern_given = has_wildcard(last);
+  const bool pattern_given = dos::has_wildcards(last);
   AreaFile file;
   std::string reason;
   if (argument.empty()) return say(user, "Not listed: no file named");
@@ -141,8 +144,9 @@ bool type_file(const Directive& directive, UserLink& user) {
     const long got = source.read(block.data(), block.size());
     at_end = got <= 0;
     for (long i = 0; i < got && !at_end; ++i) {
-      if (block[i] == 0x1A) at_end = true;
-      else if (block[i] != '\r') text += block[i];
+      const dos::TextByte kind = dos::text_byte_in(block[i]);
+      if (kind == dos::TextByte::End) at_end = true;
+      else if (kind == dos::TextByte::Keep) text += block[i];
     }
     if (!text.empty()) last = text.back();
     if (at_end && last != '\n') text += '\n';
@@ -177,7 +181,7 @@ bool send_file(const Directive& directive, UserLink& user) {
     return say(user, "Not sent: " + why);
   };
   if (!resolve(user, directive, file, reason)) return refuse(reason);
-  if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
+  if (dos::has_wildcards(file.dos_name)) return refuse("name one file, not a pattern");
   host_file::Status status = host_file::status_of(file.host_path);
   host_file::File source;
   if (!status.regular || !source.open_read(file.host_path))
@@ -213,7 +217,7 @@ bool receive_file(const Directive& directive, UserLink& user) {
   if (into_directory) {
     if (directory.back() != '\\') directory += '\\';
   } else {
-    if (has_wildcard(file.dos_name)) return refuse("name one file, not a pattern");
+    if (dos::has_wildcards(file.dos_name)) return refuse("name one file, not a pattern");
     // The user's own name for the file meets the rules a header's name
     // is made to meet; a name DOS could not keep is refused, not changed.
     if (!is_plain_dos_name(file.dos_name)) return refuse(file.dos_name + ": not a DOS file name", file.host_path);
@@ -232,8 +236,13 @@ bool receive_file(const Directive& directive, UserLink& user) {
   // His part files are his whatever SSID he comes back with.
   target.owner = base_call(user.call);
   target.lock_file = user.config.pg + "/" + kUploadLockName;
-  YappResult result = yapp_receive(user.link, target, yapp_options(user.config));
+  const YappOptions options = yapp_options(user.config);
+  YappResult result = yapp_receive(user.link, target, options);
+  // Logged as soon as the outcome is known: after the station's cancel the
+  // sender may go on sending for a while, and its frames are taken before
+  // any text.
   log_transfer(user, "upload", result);
+  yapp_drain(user.link, result, options);
   if (user.link.closed()) return false;
   if (!say(user, result.ok ? "Received " + result.name + ", " + std::to_string(result.bytes) + " bytes"
                            : "Transfer failed: " + result.reason))

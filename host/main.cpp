@@ -13,10 +13,7 @@
 #include "platform/link_io.h"
 #include "platform/system_log.h"
 #include "platform/terminal_input.h"
-
-#ifndef STATION_HOST_VERSION
-#define STATION_HOST_VERSION "0"
-#endif
+#include "station_version.h"
 
 namespace {
 
@@ -62,7 +59,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (a == "--version") {
-      std::printf("station-host %s\n", STATION_HOST_VERSION);
+      std::printf("station-host %s\n", STATION_VERSION);
       return 0;
     }
     if (option_value(args, i, "--config", config_file) || option_value(args, i, "--call", call) ||

@@ -12,6 +12,7 @@
 #include "host/login_failures.h"
 #include "host/module_run.h"
 #include "host/password.h"
+#include "host/prompt_line.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -84,7 +85,7 @@ class Session {
 bool Session::read_line(std::string& line, bool& too_long) {
   too_long = false;
   const int idle_ms = config_.idle_minutes > 0 ? static_cast<int>(config_.idle_minutes * 60000) : -1;
-  switch (link_.read_line(line, idle_ms)) {
+  switch (read_prompt_line(link_, line, idle_ms)) {
     case Link::Read::Line:
       return true;
     case Link::Read::TooLong:
@@ -95,6 +96,7 @@ bool Session::read_line(std::string& line, bool& too_long) {
            " minutes: disconnecting.  73\r\n");
       end_reason_ = "idle timeout";
       return false;
+    case Link::Read::YappOffer:  // answered there
     case Link::Read::Closed:
       end_reason_ = link_io::stop_requested() ? "hang-up" : "link closed";
       return false;

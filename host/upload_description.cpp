@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/file_id.h"
+#include "host/prompt_line.h"
 #include "labels/label_file.h"
 #include "labels/label_text.h"
 #include "labels/record_path.h"
@@ -18,7 +19,7 @@ bool ask_upload_description(UserLink& user, const AreaFile& file) {
   if (!user.link.send_text("\r\nDescription of " + file.dos_name + " (" + offer + "):\r\n")) return false;
   std::string line;
   const int idle_ms = user.config.idle_minutes > 0 ? static_cast<int>(user.config.idle_minutes * 60000) : -1;
-  Link::Read read = user.link.read_line(line, idle_ms);
+  Link::Read read = read_prompt_line(user.link, line, idle_ms);
   if (read == Link::Read::Closed) return false;
   // A line too long for the link is no description; silence is none either,
   // and the prompt's own wait tells the user when the link ends.

@@ -1,8 +1,8 @@
 // YAPP file transfers over the link: sending for YD, receiving for YU, with
 // the checksum extension (the receiver answers a header with ACK ACK) and
-// resume.  Frames are read by their length byte, never by line ends, and
-// each one leaves in a write of its own: the clients read an AX.25 link
-// frame by frame and drop whatever shares a frame with a YAPP frame.
+// resume, over the frames of host/yapp_frame.h.  Each frame leaves in a
+// write of its own: the clients read an AX.25 link frame by frame and drop
+// whatever shares a frame with a YAPP frame.
 #pragma once
 
 #include <cstdint>
@@ -10,26 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/yapp_frame.h"
 #include "platform/host_file.h"
 
 namespace host {
-
-// What a transfer needs of the link.
-class YappPort {
- public:
-  virtual ~YappPort() = default;
-  static constexpr int kTimedOut = -2;
-  static constexpr int kClosed = -1;
-  // One byte, 0 to 255, or kTimedOut / kClosed.
-  virtual int read_byte(int timeout_ms) = 0;
-  // True when a byte waits to be read.
-  virtual bool byte_ready() = 0;
-  // One whole frame, in a write of its own.
-  virtual bool send_frame(std::string_view frame) = 0;
-  // `first` (a byte just read) began a line typed at the terminal, not a
-  // frame: the rest of that line, whenever it comes, is dropped with it.
-  virtual void drop_typed_line(int first) = 0;
-};
 
 struct YappOptions {
   size_t block = 250;             // data bytes per DT frame, 1 to 256
@@ -52,6 +36,13 @@ struct YappResult {
   bool typed = false;   // a line was typed where the receiver's client had to answer
   std::string host_path;  // the file on this system, for the log
   std::string detail;     // what the system said, with the file it concerned, for the log
+  // This side cancelled an upload: the sender may go on sending until it
+  // reads the CN, and yapp_drain takes what comes.
+  struct Drain {
+    bool due = false;
+    bool checksums = false;  // its data frames carry a checksum byte
+    size_t owed = 0;         // bytes still to come of a frame cut short
+  } drain;
 };
 
 struct YappSource {
@@ -60,9 +51,6 @@ struct YappSource {
   uint64_t size = 0;
   uint16_t dos_date = 0, dos_time = 0;
 };
-
-// NR with a reason: the answer to an SI when no transfer can start.
-std::string yapp_not_ready(std::string_view reason);
 
 YappResult yapp_send(YappPort& port, const YappSource& source, const YappOptions& options);
 
@@ -83,6 +71,13 @@ struct YappTarget {
 };
 
 YappResult yapp_receive(YappPort& port, const YappTarget& target, const YappOptions& options);
+
+// After an upload that this side cancelled (result.drain.due; otherwise it
+// does nothing): reads and drops the frames the sender still sends until
+// its CA, and gives the link back for lines.  Apart from yapp_receive so
+// that the outcome can be logged first: a sender that does not read the
+// link while it sends may go on for a while.  Call it before any text.
+void yapp_drain(YappPort& port, const YappResult& result, const YappOptions& options);
 
 // The part file of `owner`'s upload to `host_path`, kept when resume is on:
 // hidden from DOS listings by its leading dot, and named after the owner,

@@ -12,6 +12,7 @@
 #include "module/search_pattern.h"
 #include "module/virtual_path.h"
 #include "platform/dos_files.h"
+#include "platform/dos_rules.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
@@ -23,9 +24,9 @@ namespace {
 // one: put together here and written once, since formatting it through
 // printf twice was a long listing's largest cost after the status calls.
 void print_entry(const dos::DirEntry& entry, const char* label = nullptr) {
-  const unsigned day = entry.date & 0x1F;
-  const unsigned month = (entry.date >> 5) & 0x0F;
-  const unsigned year = ((entry.date >> 9) + 80) % 100;
+  const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
+  const unsigned parts[3] = {static_cast<unsigned>(written.day), static_cast<unsigned>(written.month),
+                             static_cast<unsigned>(written.year % 100)};
   std::string line;
   line.reserve(64 + entry.name.size());
   line += '\n';
@@ -41,10 +42,10 @@ void print_entry(const dos::DirEntry& entry, const char* label = nullptr) {
     if (length < 7) line.append(static_cast<size_t>(7 - length), ' ');
     line.append(digits, static_cast<size_t>(length));
   }
-  for (unsigned part : {day, month, year}) {
-    line += part == day ? ' ' : '/';
-    line += static_cast<char>('0' + part / 10);
-    line += static_cast<char>('0' + part % 10);
+  for (int i = 0; i < 3; ++i) {
+    line += i == 0 ? ' ' : '/';
+    line += static_cast<char>('0' + parts[i] / 10);
+    line += static_cast<char>('0' + parts[i] % 10);
   }
   line += ' ';
   if (label) line.append(label, strnlen(label, labels::kLabelSize));

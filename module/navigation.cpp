@@ -27,7 +27,7 @@ bool cd_new_path(const char* current, const char* typed, char* new_path) {
   size_t typed_length = std::strlen(typed);
   if (typed_length > kCdArgumentLimit || std::strlen(current) > kVirtualPathSize - 1) return false;
   char argument[kCdArgumentLimit + 2];  // and the backslash CD may add
-  for (size_t i = 0; i <= typed_length; ++i) argument[i] = ascii::upper(typed[i]);
+  ascii::upper_copy(argument, typed);
   auto end_with_backslash = [&] {
     size_t length = std::strlen(argument);
     if (length == 0 || argument[length - 1] != '\\') std::strcat(argument, "\\");

@@ -3,40 +3,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string_view>
+#include <vector>
+
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 namespace brimlo {
 
 namespace {
 
-// White space as the C library's isspace sees it in the "C" locale.
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// One "%s" conversion: skips white space, then spans the word.  Gives the
-// word's start and length; false when only white space is left.
-bool next_word(const char*& cursor, const char** word, size_t* length) {
-  while (is_space(*cursor)) ++cursor;
-  if (*cursor == '\0') return false;
-  *word = cursor;
-  while (*cursor != '\0' && !is_space(*cursor)) ++cursor;
-  *length = static_cast<size_t>(cursor - *word);
-  return true;
+void copy_word(char* field, std::string_view word) {
+  std::memcpy(field, word.data(), word.size());
+  field[word.size()] = '\0';
 }
 
-void copy_word(char* field, const char* word, size_t length) {
-  std::memcpy(field, word, length);
-  field[length] = '\0';
-}
+// The words as "%s" conversions read them: between white space.
+std::vector<std::string_view> words_of(const char* value) { return ascii::words(value, ascii::kWhiteSpace); }
 
 // PR=: one word.  A word longer than the field passes the line over, so the
 // personal directory is never a cut-off path.  "PR=" alone is how a host
 // writes a user without a personal directory: no mistake.
 SettingsLineProblem parse_personal_dir(UserSettings& settings, const char* value) {
-  const char* word;
-  size_t length;
-  if (!next_word(value, &word, &length)) return SettingsLineProblem::None;
-  if (length > sizeof settings.personal_dir - 1) return SettingsLineProblem::ValueTooLong;
-  copy_word(settings.personal_dir, word, length);
+  const std::vector<std::string_view> words = words_of(value);
+  if (words.empty()) return SettingsLineProblem::None;
+  if (words[0].size() > sizeof settings.personal_dir - 1) return SettingsLineProblem::ValueTooLong;
+  copy_word(settings.personal_dir, words[0]);
   return SettingsLineProblem::None;
 }
 
@@ -45,20 +37,18 @@ SettingsLineProblem parse_personal_dir(UserSettings& settings, const char* value
 // how many are in use.  A word longer than a slot passes the line over.
 // "US=" alone is a setting: a user without drives.
 SettingsLineProblem parse_drive_roots(UserSettings& settings, const char* value) {
-  const char* words[kDriveSlots];
-  size_t lengths[kDriveSlots];
-  int count = 0;
-  while (count < kDriveSlots && next_word(value, &words[count], &lengths[count])) {
-    if (lengths[count] > kDriveRootSize - 1) return SettingsLineProblem::ValueTooLong;
-    ++count;
-  }
-  for (int i = 0; i < count; ++i) copy_word(settings.drive_roots[i], words[i], lengths[i]);
+  std::vector<std::string_view> words = words_of(value);
+  if (words.size() > kDriveSlots) words.resize(kDriveSlots);
+  for (std::string_view word : words)
+    if (word.size() > kDriveRootSize - 1) return SettingsLineProblem::ValueTooLong;
+  const int count = static_cast<int>(words.size());
+  for (int i = 0; i < count; ++i) copy_word(settings.drive_roots[i], words[i]);
   settings.drive_count = static_cast<int16_t>(count);
   return SettingsLineProblem::None;
 }
 
 SettingsLineProblem parse_sy_bits(UserSettings& settings, const char* value) {
-  return read_decimal16(value, &settings.sy_bits) ? SettingsLineProblem::None : SettingsLineProblem::NoValue;
+  return ascii::read_decimal16(value, &settings.sy_bits) ? SettingsLineProblem::None : SettingsLineProblem::NoValue;
 }
 
 struct SettingsKey {
@@ -75,19 +65,6 @@ constexpr SettingsKey kKeys[] = {
 };
 
 }  // namespace
-
-bool read_decimal16(const char* text, int16_t* value) {
-  while (is_space(*text)) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = *text++ == '-';
-  if (*text < '0' || *text > '9') return false;
-  uint16_t number = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    number = static_cast<uint16_t>(number * 10u + static_cast<unsigned>(*text - '0'));
-  if (negative) number = static_cast<uint16_t>(0u - number);
-  *value = static_cast<int16_t>(number);
-  return true;
-}
 
 SettingsLineProblem apply_settings_line(UserSettings& settings, const char* line) {
   for (const SettingsKey& key : kKeys) {

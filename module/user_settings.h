@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "module/session.h"
+#include "platform/ascii.h"
 
 namespace dos {
 class TextFile;
@@ -41,10 +42,8 @@ void read_settings(dos::TextFile& file, UserSettings& settings, std::FILE* warni
 // privileged (bit value 2) and dos_allowed (bit value 4) from sy_bits.
 void derive_privileges(UserSettings& settings);
 
-// A decimal number read as "%d" reads it (leading white space, optional
-// sign, digits up to the first non-digit) into a 16-bit int, wrapping modulo
-// 2^16 as the 16-bit original did, so no digit string can overflow.  False,
-// with *value untouched, when there are no digits.
-bool read_decimal16(const char* text, int16_t* value);
+// The continuation number and SY= are read as "%d" reads them
+// (platform/ascii.h).
+using ascii::read_decimal16;
 
 }  // namespace brimlo

@@ -6,6 +6,7 @@
 #include "platform/ascii.h"
 #include "platform/canonical_path.h"
 #include "platform/dos_files.h"
+#include "platform/wildcard.h"
 
 namespace brimlo {
 
@@ -108,8 +109,8 @@ bool AreaBounds::holds(const char* real_path) const {
   // A search pattern names no place; the directory it searches does.
   std::string path(real_path);
   size_t last = path.find_last_of("\\/:");
-  if (path.find_first_of("*?", last == std::string::npos ? 0 : last + 1) != std::string::npos)
-    path.erase(last == std::string::npos ? 0 : last + 1);
+  const size_t name_at = last == std::string::npos ? 0 : last + 1;
+  if (dos::has_wildcards(std::string_view(path).substr(name_at))) path.erase(name_at);
   // A path that the platform cannot spell names nothing that a link could
   // lead out of; every file service fails on it as on a missing file.
   std::string place;

@@ -2,7 +2,6 @@ add_library(dos_console STATIC
   console.cpp
   xterm_keys.cpp
 )
-target_include_directories(dos_console PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(dos_console PUBLIC dos_platform)
 if(WIN32)
   # The Win32 console functions draw the screen; no ncursesw there.

@@ -2,6 +2,7 @@
 // show it (present) and supply keys; every rule of where text goes lives
 // here, so that tests on the scripted back end see what a terminal shows.
 #include "platform/console.h"
+#include "platform/text_mode.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -111,18 +112,13 @@ void teletype_put(unsigned char c) {
   }
 }
 
-__attribute__((format(printf, 1, 0))) std::string format_text(const char* format, va_list args) {
-  char small[512];
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return {};
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(big.data(), big.size(), format, args);
-  big.resize(static_cast<size_t>(n));
-  return big;
+__attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
+  std::string text;
+  dos::format_text(format, args, [&text](const char* bytes, size_t length) {
+    text.assign(bytes, length);
+    return true;
+  });
+  return text;
 }
 
 }  // namespace
@@ -215,7 +211,7 @@ void clear_screen() {
 void write_text(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = format_text(format, args);
+  std::string text = formatted(format, args);
   va_end(args);
   for (char c : text) window_put(static_cast<unsigned char>(c));
   present();
@@ -240,10 +236,10 @@ Cell peek_cell(int x, int y) { return on_screen(x, y) ? g_screen.cells[y][x] : C
 void std_write(const char* bytes, size_t length) {
   std::string dos;
   dos.reserve(length + 16);
-  for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] == '\n') dos += '\r';
-    dos += bytes[i];
-  }
+  dos::put_with_dos_line_ends(std::string_view(bytes, length), [&dos](const char* run, size_t n) {
+    dos.append(run, n);
+    return true;
+  });
   for (char c : dos) teletype_put(static_cast<unsigned char>(c));
   if (g_backend) g_backend->standard_output(dos.data(), dos.size());
   present();
@@ -252,7 +248,7 @@ void std_write(const char* bytes, size_t length) {
 void std_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = format_text(format, args);
+  std::string text = formatted(format, args);
   va_end(args);
   std_write(text.data(), text.size());
 }

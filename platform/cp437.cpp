@@ -74,4 +74,46 @@ int encode_utf8(char32_t c, char* out) {
   return 4;
 }
 
+size_t decode_utf8(std::string_view text, char32_t& code_point, bool* truncated) {
+  if (truncated) *truncated = false;
+  if (text.empty()) return 0;
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    code_point = lead;
+    return 1;
+  }
+  // The well-formed sequences: the lead sets the length and the range of the
+  // second byte, which is where overlong forms, surrogates and code points
+  // above U+10FFFF are told apart; later bytes are 0x80 to 0xBF.
+  size_t length;
+  unsigned char second_low = 0x80, second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;
+  } else {
+    return 0;
+  }
+  char32_t code = lead & (0xFF >> (length + 1));
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= text.size()) {
+      if (truncated) *truncated = true;
+      return 0;
+    }
+    const unsigned char c = byte(i);
+    const unsigned char low = i == 1 ? second_low : 0x80, high = i == 1 ? second_high : 0xBF;
+    if (c < low || c > high) return 0;
+    code = (code << 6) | (c & 0x3F);
+  }
+  code_point = code;
+  return length;
+}
+
 }  // namespace console

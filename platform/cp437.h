@@ -1,7 +1,9 @@
 // Code page 437, the PC's character set, and Unicode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace console {
 
@@ -17,5 +19,12 @@ int unicode_to_cp437(char32_t code_point);
 // Appends the UTF-8 form of a code point to out (at most 4 bytes); gives
 // the number of bytes written.
 int encode_utf8(char32_t code_point, char* out);
+
+// The one UTF-8 reading of every program: the character at the front of
+// text, well-formed and in its shortest form (no surrogate, nothing above
+// U+10FFFF).  Gives its length with the code point; 0 when the bytes begin
+// no such character.  When text ends inside a sequence that more bytes could
+// still complete, the answer is 0 as well and *truncated (when given) is set.
+size_t decode_utf8(std::string_view text, char32_t& code_point, bool* truncated = nullptr);
 
 }  // namespace console

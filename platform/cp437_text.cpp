@@ -29,30 +29,11 @@ const GlyphTable& glyph_table() {
 }
 
 // One UTF-8 character from text[at]; its length, or 0 when the bytes are not
-// a well-formed, shortest-form sequence.
+// a well-formed, shortest-form sequence (an unfinished one included).
 size_t decode_utf8(std::string_view text, size_t at, uint32_t& code) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  size_t length;
-  uint32_t minimum;
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07, minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  char32_t code_point = 0;
+  const size_t length = console::decode_utf8(text.substr(at), code_point);
+  code = static_cast<uint32_t>(code_point);
   return length;
 }
 

@@ -207,8 +207,8 @@ bool replace_file(const char* from, const char* to);
 FILE* open_snapshot(const char* path);
 // Reads up to `size` bytes at a byte offset of the file open as `stream`,
 // past the stream's buffer and without moving its position, so that several
-// threads can read one snapshot at once.  The count read, 0 at the end of
-// the file, -1 on a read error.
+// threads can read one snapshot at once.  The count read, fewer than
+// `size` only at the end of the file (0 there), -1 on a read error.
 long read_stream_at(FILE* stream, uint64_t offset, void* buffer, size_t size);
 // Puts the directory entry of the file `path` on the disk, so that a
 // replace_file just made survives a power cut: POSIX syncs the directory that

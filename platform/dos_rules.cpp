@@ -5,17 +5,6 @@
 
 namespace dos {
 
-namespace {
-
-bool same_prefix(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (ascii::upper(text[i]) != prefix[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 bool unspellable_name(std::string_view name) {
   for (unsigned char c : name) {
     if (c < 0x20 || c == 0x7F) return true;
@@ -31,16 +20,34 @@ bool unspellable_name(std::string_view name) {
 
 bool device_name(std::string_view base) {
   static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  auto same = [base](std::string_view device) {
-    if (base.size() != device.size()) return false;
-    for (size_t i = 0; i < base.size(); ++i)
-      if (ascii::upper(base[i]) != device[i]) return false;
-    return true;
-  };
   for (std::string_view device : kDevices)
-    if (same(device)) return true;
-  return base.size() == 4 && (same_prefix(base, "COM") || same_prefix(base, "LPT")) && base[3] >= '1' &&
-         base[3] <= '9';
+    if (ascii::equal_ignoring_case(base, device)) return true;
+  return base.size() == 4 &&
+         (ascii::starts_with_ignoring_case(base, "COM") || ascii::starts_with_ignoring_case(base, "LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+DriveEntryProblem read_drive_entry(std::string_view entry, char& letter, std::string_view& directory) {
+  size_t eq = entry.find('=');
+  if (eq == std::string_view::npos) return DriveEntryProblem::NotLetterEquals;
+  std::string_view written = ascii::trim(entry.substr(0, eq));
+  directory = ascii::trim(entry.substr(eq + 1));
+  if (written.size() != 1) return DriveEntryProblem::NotLetterEquals;
+  if (directory.empty()) return DriveEntryProblem::NoDirectory;
+  letter = ascii::upper(written[0]);
+  if (letter < 'A' || letter > 'Z') return DriveEntryProblem::NoLetter;
+  return DriveEntryProblem::None;
+}
+
+std::vector<std::string_view> drive_table_entries(std::string_view table) {
+  std::vector<std::string_view> entries;
+  for (;;) {
+    size_t semicolon = table.find(';');
+    std::string_view entry = ascii::trim(table.substr(0, semicolon));
+    if (!entry.empty()) entries.push_back(entry);
+    if (semicolon == std::string_view::npos) return entries;
+    table.remove_prefix(semicolon + 1);
+  }
 }
 
 void fold_path_components(std::string_view path, std::vector<std::string_view>& pieces) {

@@ -19,6 +19,17 @@ bool unspellable_name(std::string_view name);
 // to COM9, LPT1 to LPT9.  NUL.TXT is the device NUL too.
 bool device_name(std::string_view base);
 
+// One entry of a drive table, as DOS_DRIVES and the station file's drives
+// write it: "LETTER=DIRECTORY", blanks and tabs around the letter and the
+// directory ignored, the letter in either case (given upper-cased).
+enum class DriveEntryProblem { None, NotLetterEquals, NoDirectory, NoLetter };
+DriveEntryProblem read_drive_entry(std::string_view entry, char& letter, std::string_view& directory);
+
+// The entries of a drive table: the pieces between ';', trimmed of blanks
+// and tabs; an empty one (";;", a closing ';') is only punctuation and left
+// out.
+std::vector<std::string_view> drive_table_entries(std::string_view table);
+
 // Appends the components of a path (separated by '\' or '/') to `pieces` as
 // DOS applies them: empty ones and "." dropped, ".." taking back the last
 // piece and never climbing above the root.  Calling it first with a current
@@ -59,5 +70,13 @@ constexpr DosStamp kEarliestDosStamp = {(0 << 9) | (1 << 5) | 1, 0};
 constexpr DosStamp kLatestDosStamp = {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | (58 / 2)};
 
 DosStamp dos_stamp(const LocalTime& local);
+
+// The moment a date and time word hold, as dos_stamp packed it: the seconds
+// in two-second steps; fields out of range (a day 0, a month 13) come back
+// as they stand, as DOS shows them.
+constexpr LocalTime local_time_of(DosStamp stamp) {
+  return {1980 + (stamp.date >> 9), (stamp.date >> 5) & 0x0F, stamp.date & 0x1F,
+          stamp.time >> 11,         (stamp.time >> 5) & 0x3F, (stamp.time & 0x1F) * 2};
+}
 
 }  // namespace dos

@@ -15,7 +15,8 @@ std::string host_directory(const std::string& value, const std::string& base_dir
 // The drives value "C=/srv/bbs; d=files" as DOS_DRIVES takes it,
 // "C=/srv/bbs;D=BASE/files": letters upper-cased, directories through
 // host_directory, empty entries dropped.  False for an entry that is not
-// LETTER=DIRECTORY.
+// LETTER=DIRECTORY as DOS_DRIVES reads one (dos::read_drive_entry: blanks
+// around the letter and the directory are allowed).
 bool drive_table(const std::string& value, const std::string& base_dir, std::string& table);
 
 // For sorvik --config: reads drives and pg of [station] (every other key is

@@ -1,46 +1,20 @@
 #include "platform/text_file.h"
 
 #include <cstring>
-#include <vector>
+#include <string_view>
 
 #include "platform/dos_files.h"
+#include "platform/text_mode.h"
 
 namespace dos {
 
 namespace {
 
-constexpr int kCtrlZ = 0x1A;
-
 // Writes bytes with every '\n' as CR LF; false when the stream refused them.
 bool write_text(FILE* stream, const char* bytes, size_t length) {
-  static const char kLineEnd[2] = {'\r', '\n'};
-  const char* end = bytes + length;
-  while (bytes < end) {
-    const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
-    size_t run = newline ? static_cast<size_t>(newline - bytes) : static_cast<size_t>(end - bytes);
-    if (run && std::fwrite(bytes, 1, run, stream) != run) return false;
-    bytes += run;
-    if (newline) {
-      if (std::fwrite(kLineEnd, 1, 2, stream) != 2) return false;
-      ++bytes;
-    }
-  }
-  return true;
-}
-
-// vsnprintf into a stack buffer, or the heap for a longer text.
-template <typename Sink>
-__attribute__((format(printf, 1, 0))) int format_text(const char* format, va_list args, Sink sink) {
-  char small[1024];
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (length < 0) return length;
-  if (static_cast<size_t>(length) < sizeof small) return sink(small, static_cast<size_t>(length)) ? length : -1;
-  std::vector<char> large(static_cast<size_t>(length) + 1);
-  std::vsnprintf(large.data(), large.size(), format, args);
-  return sink(large.data(), static_cast<size_t>(length)) ? length : -1;
+  return put_with_dos_line_ends(std::string_view(bytes, length), [stream](const char* run, size_t n) {
+    return std::fwrite(run, 1, n, stream) == n;
+  });
 }
 
 }  // namespace
@@ -84,8 +58,9 @@ char* TextFile::read_line(char* buffer, int size) {
   while (count < size - 1) {
     int c = getc(file_);
     if (c == EOF) break;
-    if (c == '\r') continue;
-    if (c == kCtrlZ) {
+    const TextByte kind = text_byte_in(static_cast<char>(c));
+    if (kind == TextByte::Drop) continue;
+    if (kind == TextByte::End) {
       ended_ = true;
       break;
     }

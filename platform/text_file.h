@@ -1,8 +1,5 @@
-// DOS text mode on both sides of the program.
-//
-// Out: every '\n' leaves as CR LF; nothing else is translated, so code page
-// 437 bytes pass through as bytes.  In: CR bytes are dropped and a Ctrl-Z
-// (0x1A) ends the file, so files with LF-only line ends read the same.
+// Standard output and text files in DOS text mode (platform/text_mode.h:
+// '\n' out as CR LF; in, CR dropped and a Ctrl-Z the end of the file).
 #pragma once
 
 #include <cstdarg>

@@ -88,15 +88,6 @@ size_t decode_sequence(std::string_view bytes, std::vector<int>& out) {
   return 0;
 }
 
-// Length of the UTF-8 sequence a lead byte starts; 0 for a byte that leads
-// none.
-size_t utf8_length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 size_t decode_xterm_key(std::string_view bytes, bool complete, std::vector<int>& out) {
@@ -137,24 +128,13 @@ size_t decode_xterm_key(std::string_view bytes, bool complete, std::vector<int>&
     return 1;
   }
 
-  size_t length = utf8_length(first);
+  char32_t code_point = 0;
+  bool truncated = false;
+  const size_t length = decode_utf8(bytes, code_point, &truncated);
   if (length == 0) {
+    if (truncated && !complete) return 0;
     out.push_back(first);  // not UTF-8: a code page 437 byte as it stands
     return 1;
-  }
-  char32_t code_point = first & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) {
-      if (!complete) return 0;
-      out.push_back(first);
-      return 1;
-    }
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if ((c & 0xC0) != 0x80) {
-      out.push_back(first);
-      return 1;
-    }
-    code_point = (code_point << 6) | (c & 0x3F);
   }
   int byte = unicode_to_cp437(code_point);
   if (byte > 0) out.push_back(byte);

@@ -11,6 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
+#include "platform/text_mode.h"
 #include "utility/label_merge.h"
 #include "utility/shared_files.h"
 #include "utility/shown_paths.h"
@@ -25,7 +26,7 @@ constexpr size_t kDescriptionFileLimit = 16u << 20;
 
 std::vector<std::string_view> lines_of(std::string_view content) {
   std::vector<std::string_view> lines;
-  size_t end_of_text = content.find('\x1A');
+  size_t end_of_text = content.find(dos::kCtrlZ);
   if (end_of_text != std::string_view::npos) content = content.substr(0, end_of_text);
   while (!content.empty()) {
     size_t end = content.find('\n');

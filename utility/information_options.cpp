@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#ifndef STATION_VERSION
-#define STATION_VERSION "unknown"
-#endif
+#include "station_version.h"
 
 namespace sorvik {
 

@@ -13,7 +13,7 @@ bool is_word_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\n
 
 // The directory list separates on commas, blanks and semicolons only: a tab
 // stays inside a word, as the original separator set had it.
-bool is_list_separator(char c) { return c == ',' || c == ' ' || c == ';' || c == '\n'; }
+constexpr std::string_view kListSeparators = ", ;\n";
 
 // Line 1: the first word, upper case, with a final backslash.  False when
 // it does not fit the 80 characters that the label directory has room for.
@@ -26,21 +26,16 @@ bool set_label_directory(const char* line, SorvikConfig& config) {
   std::memcpy(config.label_directory, line, length);
   if (needs_backslash) config.label_directory[length++] = '\\';
   config.label_directory[length] = '\0';
-  upper_case_ascii(config.label_directory);
+  ascii::upper_in_place(config.label_directory);
   return true;
 }
 
 // Line 2: every word is an entry of its own; the list has no fixed limit.
 void set_directories(const char* line, SorvikConfig& config) {
   config.directories.clear();
-  while (*line != '\0') {
-    while (*line != '\0' && is_list_separator(*line)) ++line;
-    const char* start = line;
-    while (*line != '\0' && !is_list_separator(*line)) ++line;
-    if (line == start) break;
-    std::string entry(start, line);
+  for (std::string_view word : ascii::words(line, kListSeparators)) {
+    std::string entry = ascii::upper_case(word);
     if (entry.back() != '\\') entry += '\\';
-    upper_case_ascii(entry.data());
     config.directories.push_back(std::move(entry));
   }
 }
@@ -65,10 +60,6 @@ char* read_text_line(void* context, char* buffer, int size) {
 }
 
 }  // namespace
-
-void upper_case_ascii(char* text) {
-  ascii::upper_in_place(text);
-}
 
 ConfigStatus parse_config(LineReader next_line, void* context, SorvikConfig& config) {
   char line[kLineBufferSize];

@@ -46,7 +46,4 @@ ConfigStatus parse_config(LineReader next_line, void* context, SorvikConfig& con
 // Reads the configuration file by DOS path, in text mode.
 ConfigStatus read_config(const char* path, SorvikConfig& config);
 
-// DOS upper case: only the letters a to z change.
-void upper_case_ascii(char* text);
-
 }  // namespace sorvik

@@ -16,14 +16,6 @@ namespace dos {
 
 namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // One "LETTER=DIRECTORY" entry; false (with the reason in warnings) when it
 // is not of that form.
 bool parse_entry(std::string_view entry, const std::string& working_directory, DriveMap& map,
@@ -33,15 +25,14 @@ bool parse_entry(std::string_view entry, const std::string& working_directory, D
       warnings->push_back("DOS_DRIVES entry \"" + std::string(entry) + "\" " + why + "; passed over");
     return false;
   };
-  size_t eq = entry.find('=');
-  if (eq == std::string_view::npos) return refuse("is not LETTER=DIRECTORY");
-  std::string_view letter = trim(entry.substr(0, eq));
-  std::string_view directory = trim(entry.substr(eq + 1));
-  if (letter.size() != 1) return refuse("is not LETTER=DIRECTORY");
-  if (directory.empty()) return refuse("names no directory");
-  char c = letter[0];
-  c = ascii::upper(c);
-  if (c < 'A' || c > 'Z') return refuse("has no drive letter A to Z");
+  char c = 0;
+  std::string_view directory;
+  switch (read_drive_entry(entry, c, directory)) {
+    case DriveEntryProblem::NotLetterEquals: return refuse("is not LETTER=DIRECTORY");
+    case DriveEntryProblem::NoDirectory: return refuse("names no directory");
+    case DriveEntryProblem::NoLetter: return refuse("has no drive letter A to Z");
+    case DriveEntryProblem::None: break;
+  }
   // Without a working directory a relative entry has nothing to stand on.
   if (directory.front() != '/' && working_directory.empty())
     return refuse("is relative, and the working directory is unknown");
@@ -88,15 +79,10 @@ DriveMap parse_drive_table(const char* value, const std::string& working_directo
                            std::vector<std::string>* warnings) {
   DriveMap map;
   bool any = false;
-  std::string_view rest = value ? value : "";
-  const bool given = !trim(rest).empty();
-  while (!rest.empty()) {
-    size_t semicolon = rest.find(';');
-    std::string_view entry = trim(rest.substr(0, semicolon));
-    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-    // An empty entry (";;", a closing ';') is only punctuation.
-    if (!entry.empty() && parse_entry(entry, working_directory, map, warnings)) any = true;
-  }
+  const std::string_view table = value ? value : "";
+  const bool given = !ascii::trim(table).empty();
+  for (std::string_view entry : drive_table_entries(table))
+    if (parse_entry(entry, working_directory, map, warnings)) any = true;
   if (!any) {
     map.roots['C' - 'A'] = "/";
     // The fallback shows the whole host tree: never take it silently.

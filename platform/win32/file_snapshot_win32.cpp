@@ -46,14 +46,25 @@ long read_stream_at(FILE* stream, uint64_t offset, void* buffer, size_t size) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   if (handle == INVALID_HANDLE_VALUE) return -1;
   // The offset rides in the OVERLAPPED block: a read of a synchronous handle
-  // so is one step, which other threads' reads cannot come between.
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  const DWORD asked = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-  if (ReadFile(handle, buffer, asked, &got, &at)) return static_cast<long>(got);
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  // so is one step, which other threads' reads cannot come between.  Reads
+  // of at most 1 GiB each, until the count asked for or the end.
+  unsigned char* into = static_cast<unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset + done);
+    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+    DWORD got = 0;
+    const size_t left = size - done;
+    const DWORD asked = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    if (!ReadFile(handle, into + done, asked, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return static_cast<long>(done);
 }
 
 }  // namespace dos

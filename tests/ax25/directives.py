@@ -174,6 +174,11 @@ class Steps:
             since = c.trace_size()
             self.start_upload(c, name)
             sent = int(c.expect(UPLOADED, why=f"YPUT {name}: expected").group(1))
+            # A whole upload is followed by the question for its label:
+            # Enter gives none.
+            c.expect(f"Description of {name} (Enter for none):".encode(),
+                     why=f"after YPUT {name}, expected the question for its description")
+            c.type("")
             c.expect(FILE_PROMPT, why=f"after YPUT {name}, expected the prompt")
             check(sent == len(data), f"YPUT {name}: axcall sent {sent} bytes of {len(data)}")
             self.check_mode(c, since, f"YPUT {name}")

@@ -24,6 +24,7 @@
 
 #include "labels/label_file.h"
 #include "tests/support/station.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -297,13 +298,13 @@ bool strace_works() {
 }
 
 struct Profile {
-  const char* what;
+  const char* name;
   User user;
 };
 
 class Confinement : public ::testing::TestWithParam<Profile> {};
 // The profile's name in test listings, not its bytes.
-void PrintTo(const Profile& p, std::ostream* os) { *os << p.what; }
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
 
 // CONFINEMENT_RUNS and CONFINEMENT_SEED change how many lines and which.
 TEST_P(Confinement, EveryPathTouchedLiesInTheUsersAreas) {
@@ -371,6 +372,6 @@ INSTANTIATE_TEST_SUITE_P(
         // One drive deep inside another area, no personal directory; DOS
         // allowed is left out on purpose: running commands is its job.
         Profile{"one_deep_drive", {"WO=N0CALL\nUS=D:\\PUB\\NEWS\\\nSY=1\n", {"pub/PUB/NEWS"}}}),
-    [](const auto& p) { return std::string(p.param.what); });
+    CaseName());
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "labels/label_file.h"
 #include "platform/file_lock.h"
 #include "tests/support/station.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ std::string fatal(const std::string& message) { return crlf("\n[Brimlo]  error.\
 std::string spaced_prompt(const std::string& path) { return crlf("\n\n[Brimlo] " + path + ">\n"); }
 
 // Test names from the cases' own names.
-constexpr auto case_name = [](const auto& p) { return std::string(p.param.what); };
-
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -83,7 +82,7 @@ class FaultStation : public station::TempStation {
 };
 
 struct BrimloCase {
-  const char* what;
+  const char* name;
   std::vector<std::string> words;  // after the state file name and the flag
   const char* fault;
   int status;
@@ -94,7 +93,7 @@ struct BrimloCase {
 
 class BrimloFaults : public ::testing::TestWithParam<BrimloCase> {};
 // The case's name in test listings, not its bytes.
-void PrintTo(const BrimloCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BrimloCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   const BrimloCase& c = GetParam();
@@ -102,8 +101,9 @@ TEST_P(BrimloFaults, AnswersTheFailureAndKeepsTheLabelFile) {
   std::vector<std::string> args = {"k1abc", "1"};
   args.insert(args.end(), c.words.begin(), c.words.end());
   dos::FileLock rebuild;
-  if (c.rebuild_running)
+  if (c.rebuild_running) {
     ASSERT_TRUE(rebuild.acquire_host_path(st.path("pg/YAPPLBL.LCK").c_str(), dos::LockSlot::Rebuild, 0));
+  }
   RunResult r = st.run_with(c.fault, BRIMLO_UNDER_SHIM, args);
 
   ASSERT_NE(st.fired.find("fired "), std::string::npos) << "the fault never took effect: " << c.fault;
@@ -139,9 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         BrimloCase{"find_without_label_file", {"FIND", "ZIP"}, "open:YAPPLBL.SYS", 1, kNoHits},
         BrimloCase{"find_every_read_fails", {"FIND", "space", "/L"}, "read:YAPPLBL.SYS", 0,
                    fatal("5:Unable to read YAPPLBL.SYS")},
+        // Reads that deliver pieces of records have not failed: the last
+        // record is found whole.
+        BrimloCase{"find_reads_come_short", {"FIND", "space", "/L"}, "short:YAPPLBL.SYS", 1, spaced_prompt("C:\\"),
+                   "Space game"},
         BrimloCase{"settings_do_not_open", {"LIST"}, "open:USRINFO.DAT", 0, fatal("1:Unable to open USRINFO.DAT")},
         BrimloCase{"state_does_not_open", {"LIST"}, "open:K1ABC", 0, fatal("4:Unable to read temporary files")}),
-    case_name);
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Writing, BrimloFaults,
@@ -185,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                    fatal("3:Unable to create temporary files")},
         BrimloCase{"drive_change_state_write_fails", {"C:"}, "write:K1ABC.$$$", 0,
                    fatal("3:Unable to create temporary files")}),
-    case_name);
+    CaseName());
 
 // The search for a file without a record reads to the end of the label
 // file: a read that fails after the first block brought every record must
@@ -241,14 +245,14 @@ TEST(LabelFaults, AFailedUpdateOpenNeverEmptiesTheFile) {
 }
 
 struct SorvikCase {
-  const char* what;
+  const char* name;
   const char* fault;
   int status;
   std::string message;  // on standard output
 };
 
 class SorvikFaults : public ::testing::TestWithParam<SorvikCase> {};
-void PrintTo(const SorvikCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SorvikCase& c, std::ostream* os) { *os << c.name; }
 
 // Every failure of the rebuild leaves the label file as it was; the run
 // that reports success has replaced it whole.
@@ -268,7 +272,7 @@ TEST_P(SorvikFaults, ReportsTheFailureAndNeverLosesTheLabelFile) {
   }
   // What a failed run made goes with it; only a complete new file that
   // could not be moved stays, for the operator to move by hand.
-  EXPECT_EQ(st.exists("pg/YAPPLBL.TMP"), std::string(c.what) == "final_move_fails") << c.what;
+  EXPECT_EQ(st.exists("pg/YAPPLBL.TMP"), std::string(c.name) == "final_move_fails") << c.name;
 }
 
 // The label directory cannot be synced after the move: the new file is in
@@ -297,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                    crlf("Error while reading YAPPLBL.SYS, operation aborted.\n\n")},
         // The first pass fails, the return to the start clears the error.
         SorvikCase{"label_file_first_read_fails", "read:YAPPLBL.SYS:1", 0, ""},
+        // Reads that deliver less than they asked for have not failed: the
+        // rest is read, down to the last record, whose label is kept.
+        SorvikCase{"label_file_reads_come_short", "short:YAPPLBL.SYS", 0, ""},
         SorvikCase{"output_does_not_open", "open:YAPPLBL.TMP", 1, crlf("Error: Unable to open YAPPLBL.TMP\n")},
         SorvikCase{"output_write_fails", "write:YAPPLBL.TMP", 1,
                    crlf("Error while writing the output file YAPPLBL.TMP, operation aborted.\n\n")},
@@ -314,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         // description below it: the rebuild stops instead.
         SorvikCase{"subdirectory_cannot_be_read", "open:GAMES", 1,
                    crlf("Error while reading directory C:\\GAMES\\, operation aborted.\n\n")}),
-    case_name);
+    CaseName());
 
 // A directory that cannot be read but has no descriptions below it (a
 // lost+found that only root may enter) is passed over: nothing is lost.
@@ -344,13 +351,13 @@ const char* const kFiuPoints[] = {
     "posix/stdio/error/*"};
 
 struct SweepCase {
-  const char* what;
+  const char* name;
   bool sorvik;
   std::vector<std::string> words;
 };
 
 class RandomFaults : public ::testing::TestWithParam<SweepCase> {};
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 // Each run fails the file calls of kFiuPoints at random.  Whatever
 // fails: the program ends by itself with one of its statuses, the label
@@ -388,7 +395,7 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
                                  : bytes == new_labels ? std::string("the new file")
                                                        : std::to_string(bytes.size()) + " other bytes";
     };
-    SCOPED_TRACE(std::string(c.what) + " run " + std::to_string(i) + ": status " + std::to_string(r.status) +
+    SCOPED_TRACE(std::string(c.name) + " run " + std::to_string(i) + ": status " + std::to_string(r.status) +
                  ", label file: " + which(after) + ", output:\n" + r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0));
 
     ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status;
@@ -401,12 +408,18 @@ TEST_P(RandomFaults, NoCrashAndTheLabelFileOldOrNew) {
       if (r.status == 0) {
         ASSERT_TRUE(after == kOldLabels) << "a failed LABEL changed the file";
       }
-    } else if (c.sorvik && r.status != 0) {
-      // Only the directory's sync can fail after the move: the new file is
-      // then in place, and the run says that it may not be on the disk.
-      bool moved = r.out.find("on the disk") != std::string::npos;
-      ASSERT_TRUE(after == (moved ? new_labels : kOldLabels)) << "a failed rebuild changed the label file";
     } else if (c.sorvik) {
+      if (r.status != 0 && after == kOldLabels) continue;  // a failed rebuild keeps the old file
+      if (r.status != 0) {
+        // Only the directory's sync can fail after the move: what the run
+        // wrote is then in place, as after a success.  The run says so, but
+        // the write of that line may fail as well, so the label file shows
+        // that the move was made, and no other error may have come before.
+        std::string said = r.out;
+        const std::string unsynced = "Error: Unable to put D:\\YAPPLBL.SYS on the disk";
+        if (size_t line = said.find(unsynced); line != std::string::npos) said.erase(line, unsynced.size());
+        ASSERT_EQ(said.find("Error"), std::string::npos) << "a failed rebuild changed the label file";
+      }
       // A directory whose own look-up fails reads as missing and yields no
       // entries, so a rebuild that succeeds may lack the records below it;
       // what it wrote are whole records of the new file, in walk order.
@@ -429,6 +442,6 @@ INSTANTIATE_TEST_SUITE_P(Sweep, RandomFaults,
                                            SweepCase{"find", false, {"FIND", "ZIP"}},
                                            SweepCase{"cd", false, {"CD", "GAMES"}},
                                            SweepCase{"rebuild", true, {}}),
-                         case_name);
+                         CaseName());
 
 }  // namespace

@@ -4,7 +4,10 @@
    the programs themselves know nothing of it.
 
    IO_SHIM_FAULT  faults, separated by ',': OP:NAME[:N[+]]
-                  OP    open, read, write, flush, close, rename, delete, sync
+                  OP    open, read, write, flush, close, rename, delete, sync,
+                        short (a read of the descriptor, at an offset or
+                        not, delivers at most 100 bytes, less than a label
+                        record: no failure, but what a busy system may do)
                   NAME  the file's name without its directory, letter case
                         ignored ("YAPPLBL.SYS"), or "*" for every file; a
                         directory opened to be synced goes by its own name
@@ -35,8 +38,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum { OP_OPEN, OP_READ, OP_WRITE, OP_FLUSH, OP_CLOSE, OP_RENAME, OP_DELETE, OP_SYNC, OP_COUNT };
-static const char* const op_names[OP_COUNT] = {"open", "read", "write", "flush", "close", "rename", "delete", "sync"};
+enum { OP_OPEN, OP_READ, OP_WRITE, OP_FLUSH, OP_CLOSE, OP_RENAME, OP_DELETE, OP_SYNC, OP_SHORT, OP_COUNT };
+static const char* const op_names[OP_COUNT] = {"open",   "read",   "write", "flush", "close",
+                                               "rename", "delete", "sync",  "short"};
 
 #define MAX_FAULTS 8
 #define NAME_SIZE 64
@@ -461,11 +465,23 @@ int openat(int dir, const char* path, int flags, ...) {
   return fd;
 }
 
+/* The size a read of the file asks the system for: at most 100 bytes when
+   a short read is due.  The read itself succeeds, so errno stays as it
+   was. */
+#define SHORT_READ 100
+static size_t read_size(const char* name, size_t size) {
+  int saved = errno;
+  if (should_fail(OP_SHORT, name) && size > SHORT_READ) size = SHORT_READ;
+  errno = saved;
+  return size;
+}
+
 ssize_t read(int fd, void* buffer, size_t size) {
   REAL(ssize_t, read, int, void*, size_t);
   struct Tracked* t = find_fd(fd);
   if (!t) return real_read(fd, buffer, size);
   if (should_fail(OP_READ, t->name)) return -1;
+  size = read_size(t->name, size);
   ssize_t n = real_read(fd, buffer, size);
   count_read(t->name, n);
   return n;
@@ -491,6 +507,7 @@ static ssize_t read_at(ssize_t (*real)(int, void*, size_t, off_t), int fd, void*
   struct Tracked* t = find_fd_or_stream(fd);
   if (!t) return real(fd, buffer, size, at);
   if (should_fail(OP_READ, t->name)) return -1;
+  size = read_size(t->name, size);
   ssize_t n = real(fd, buffer, size, at);
   count_read(t->name, n);
   return n;

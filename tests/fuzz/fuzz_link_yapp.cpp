@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return true;
     };
     host::YappResult result = host::yapp_receive(link, target, options);
+    host::yapp_drain(link, result, options);
     for (const auto& entry : fs::directory_iterator(up)) {
       const std::string name = entry.path().filename().string();
       // Only a whole file stays: no part file without resume.

@@ -40,30 +40,30 @@ TEST(Link, AnOverlongLineIsRefusedWholeAndTheNextOneIsRead) {
 }
 
 // A YAPP sender whose upload the station did not accept sends SI at the
-// prompt, again and again until it is answered: each gets NR, and the bytes
-// stay out of the next command line.  The same bytes inside a line are only
-// control bytes.
-TEST(Link, AnSiAtThePromptIsAnsweredNotReady) {
-  const std::string nr = std::string("\x15\x14") + "no upload is waiting";
+// prompt, again and again until it is answered: each is reported as an
+// offer, for the session to answer, and its bytes stay out of the next
+// command line.  The same bytes inside a line are only control bytes.
+TEST(Link, AnSiAtThePromptIsReportedAsAnOffer) {
   struct Case {
     const char* name;
-    std::string input, lines, sent;  // the lines read, each ended by '|'
+    std::string input, reads;  // each line read ended by '|', each offer as '^'
   } cases[] = {
-      {"alone", std::string("\x05\x01") + "DIR\r", "DIR|", nr},
-      {"repeated", std::string("\x05\x01\x05\x01") + "DIR\r", "DIR|", nr + nr},
-      {"after_the_command", std::string("YU X\r\n\x05\x01") + "DIR\r", "YU X|DIR|", nr},
-      {"inside_a_line", std::string("DI\x05\x01R\r"), "DIR|", ""},
-      {"enq_then_a_letter", std::string("\x05" "DIR\r"), "DIR|", ""},
-      {"enq_then_a_line_end", std::string("\x05\r\x01" "DIR\r"), "|DIR|", ""},
+      {"alone", std::string("\x05\x01") + "DIR\r", "^DIR|"},
+      {"repeated", std::string("\x05\x01\x05\x01") + "DIR\r", "^^DIR|"},
+      {"after_the_command", std::string("YU X\r\n\x05\x01") + "DIR\r", "YU X|^DIR|"},
+      {"inside_a_line", std::string("DI\x05\x01R\r"), "DIR|"},
+      {"enq_then_a_letter", std::string("\x05" "DIR\r"), "DIR|"},
+      {"enq_then_a_line_end", std::string("\x05\r\x01" "DIR\r"), "|DIR|"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryPort port(c.input);
     host::Link link(port, {});
-    std::string line, lines;
-    while (link.read_line(line, -1) == host::Link::Read::Line) lines += line + "|";
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(port.sent, c.sent);
+    std::string line, reads;
+    for (host::Link::Read r; (r = link.read_line(line, -1)) != host::Link::Read::Closed;)
+      reads += r == host::Link::Read::YappOffer ? "^" : r == host::Link::Read::Line ? line + "|" : "<other>";
+    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(port.sent, "");  // the link itself answers nothing
   }
 }
 

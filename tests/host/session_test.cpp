@@ -367,8 +367,9 @@ TEST_F(Session, LineEndFollowsHowTheUserCameUnlessSet) {
     SCOPED_TRACE(c.name);
     s.write_config(c.config, kUsers);
     const std::vector<std::string> own = {"--config=" + s.config_path()};
-    if (c.how == How::Asked)
+    if (c.how == How::Asked) {
       ASSERT_EQ(s.run(STATION_HOST_EXE, {"--set-password", "N0CALL", own[0]}, "pw\n").status, 0);
+    }
     Link link(c.how == How::Node ? node_args(s, "N0CALL") : own);
     if (c.how == How::Asked) {
       link.read_until("Callsign: ");
@@ -488,7 +489,7 @@ TEST_F(Session, APeerThatStopsReadingIsLeftAfterTheIdleTimeOrAtTheFirstSignal) {
 // However large the file, TYPE holds no more than a block of it: here the
 // front may take less data memory than the file's size.
 TEST_F(Session, TypeStreamsAFileLargerThanTheFrontsMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(STATION_SANITIZED)
   GTEST_SKIP() << "the sanitizer's shadow memory counts as data memory: no limit fits";
 #endif
   const size_t size = 64 * 1024 * 1024;
@@ -548,7 +549,9 @@ TEST_F(Session, DirListsInEveryForm) {
     link.send(std::string(c.command) + "\r");
     std::string reply = link.read_until(prompt("C:\\"));
     EXPECT_EQ(reply.find("Not listed"), std::string::npos) << reply;
-    if (*c.heading) EXPECT_NE(reply.find(std::string(" Directory of ") + c.heading + "\r"), std::string::npos) << reply;
+    if (*c.heading) {
+      EXPECT_NE(reply.find(std::string(" Directory of ") + c.heading + "\r"), std::string::npos) << reply;
+    }
     for (const std::string& name : c.shown) EXPECT_NE(reply.find(name), std::string::npos) << name << "\n" << reply;
     for (const std::string& name : c.not_shown) EXPECT_EQ(reply.find(name), std::string::npos) << name;
   }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <string>
@@ -466,7 +468,9 @@ TEST_F(Yapp, AnUploadShorterThanItsHeaderFails) {
               std::string::npos);
     EXPECT_FALSE(s.exists("files/SHORT.BIN"));
     ASSERT_EQ(s.exists("files/.SHORT.BIN.N0CALL.part"), resume);
-    if (resume) EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+    if (resume) {
+      EXPECT_EQ(s.read_file("files/.SHORT.BIN.N0CALL.part"), data);
+    }
   }
   EXPECT_NE(s.log_text().find("N0CALL-7 upload SHORT.BIN 500 bytes: failed, incomplete, 500 of 900 bytes; file " +
                               s.path("files/SHORT.BIN")),
@@ -579,6 +583,128 @@ TEST_F(Yapp, AReceiversCancelIsAnsweredWithinAFewFrames) {
   EXPECT_LT(after_cancel.size(), size / 8);
   EXPECT_EQ(after_cancel.find(two(ETX, 1)), std::string::npos);  // no EF: the file was not sent to its end
   EXPECT_NE(link->read_until(prompt("C:\\")).find("cancelled by the other station: user abort"), std::string::npos);
+}
+
+// A client that has written a data frame's type and length when its user
+// presses a key sends its CN in the frame's place, then the key: the stall
+// and the whole CN at the end of what came are its cancel, answered at
+// once, and what was typed after it is the user's next line.
+TEST_F(Yapp, ACancelInsideAStalledDataFrameEndsTheUploadAtOnce) {
+  configure("yapp_timeout = 60\nyapp_retry = 0.2\n");
+  struct Case {
+    const char* name;
+    std::string data;    // of the frame, before the CN
+    std::string reason;  // of the CN
+    std::string typed;   // after the CN, in a write of its own
+    std::string next;    // typed after the prompt; with `typed` one line
+    const char* shown;   // what that line gives
+  } cases[] = {
+      {"the header alone, then the key's CR", "", "Cancelled by user", "\r", "", "[Brimlo] C:\\>"},
+      // A CAN byte in the data is no CN: its length reaches past the end.
+      {"data with a CAN, an empty reason, a key", patterned(100) + "\x18\x40" + "abc", "", "DI", "R\r",
+       "Directory of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto link = connect();
+    ASSERT_EQ(offer(*link, "YPUT .", "gone.bin", 2000).second, ACK);
+    send_data(*link, patterned(500), true);
+    link->send(std::string{STX, static_cast<char>(250)} + c.data);
+    link->send(with_length(CAN, c.reason));
+    link->send(c.typed);
+    Frame ca = read_frame(*link, true);
+    EXPECT_EQ(ca.type, ACK);
+    EXPECT_EQ(ca.second, 5);
+    std::string reply = link->read_until(prompt("C:\\"));
+    EXPECT_NE(reply.find("Transfer failed: cancelled by the other station"), std::string::npos) << reply;
+    EXPECT_NE(reply.find(c.reason), std::string::npos) << reply;
+    link->send(c.next);
+    std::string line = link->read_until(prompt("C:\\"));
+    EXPECT_NE(line.find(c.shown), std::string::npos) << line;
+    EXPECT_EQ(line.find("Invalid command"), std::string::npos) << line;
+    EXPECT_FALSE(s.exists("files/GONE.BIN"));
+    EXPECT_FALSE(s.exists("files/.GONE.BIN.N0CALL.part"));
+  }
+}
+
+// Data that only looks like a CN inside a frame that stalls stays data.
+TEST_F(Yapp, ADataFrameThatStallsOverBytesLikeACancelStaysData) {
+  configure("yapp_retry = 0.1\n");
+  // A whole CN with a printable reason, but a byte after it that no key sends.
+  const std::string data = "ab\x18\x02ok\xF0" + patterned(243);
+  auto link = connect();
+  ASSERT_EQ(offer(*link, "YPUT .", "kept.bin", data.size()).second, ACK);
+  const std::string frame = data_frame(data, true);
+  link->send(frame.substr(0, 9));
+  // Nothing the front sends tells that it waited out the stall: longer than
+  // yapp_retry, well within yapp_timeout.
+  EXPECT_EQ(link->read_byte(500), -1);
+  link->send(frame.substr(9));
+  finish_upload(*link);
+  EXPECT_EQ(s.read_file("files/KEPT.BIN"), data);
+}
+
+// After the front's cancel a sender that does not read the link while it
+// sends goes on, even after a pause: its frames, the rest of one cut short
+// included, are taken and dropped until its CA, and none of them is run as
+// a command.
+TEST_F(Yapp, FramesAfterTheFrontsCancelAreNoCommands) {
+  configure("yapp_retry = 0.2\nyapp_timeout = 1\n");
+  const std::string data = patterned(2000);  // every byte value, CRs too
+  std::string bad = data_frame(data.substr(0, 250), true);
+  bad.back() = static_cast<char>(bad.back() + 1);
+  struct Case {
+    const char* name;
+    std::string before;  // sent before the front's CN is read
+    std::string after;   // sent once it is, before the CA
+    const char* cn;
+    const char* shown;
+  } cases[] = {
+      // The sender fell silent inside a frame, past the timeout.
+      {"silent in mid-frame", data_frame(data.substr(0, 250), true).substr(0, 100),
+       data_frame(data.substr(0, 250), true).substr(100), "timeout", "no answer from the other station"},
+      {"checksum error", bad, "", "checksum error", "checksum error"},
+  };
+  auto failures_logged = [&] {
+    const std::string log = s.log_text();
+    size_t count = 0;
+    for (size_t at = log.find("upload REST.BIN 0 bytes: failed"); at != std::string::npos;
+         at = log.find("upload REST.BIN 0 bytes: failed", at + 1))
+      ++count;
+    return count;
+  };
+  size_t logged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto link = connect();
+    ASSERT_EQ(offer(*link, "YPUT .", "rest.bin", data.size()).second, ACK);
+    link->send(c.before);
+    Frame cn = read_frame(*link, true, 8000);
+    EXPECT_EQ(cn.type, CAN);
+    EXPECT_EQ(cn.body, c.cn);
+    // As a sender that was stopped goes on only once the front has given
+    // up: the log says so.
+    for (int tries = 0; failures_logged() == logged; ++tries) {
+      ASSERT_LT(tries, 1000) << s.log_text();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ++logged;
+    std::string rest = c.after;
+    for (size_t at = 250; at < data.size(); at += 250) rest += data_frame(data.substr(at, 250), true);
+    link->send(rest);
+    link->send(two(ETX, 1));
+    link->send(two(EOT, 1));
+    link->send(two(ACK, 5));
+    link->send("CD GAMES\r");
+    std::string reply = link->read_until(prompt("C:\\GAMES\\"));
+    EXPECT_NE(reply.find(c.shown), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Invalid command"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("Not sent"), std::string::npos) << reply;
+    // One prompt only, the CD's: no line but the one typed was run.
+    EXPECT_EQ(reply.find("[Brimlo] C:\\>"), reply.rfind("[Brimlo] C:\\>")) << reply;
+    EXPECT_FALSE(s.exists("files/REST.BIN"));
+  }
+  EXPECT_EQ(s.log_text().find("N0CALL-7: \\x"), std::string::npos) << s.log_text();
 }
 
 // A person who types while a download is offered is told at once how to
@@ -831,6 +957,19 @@ TEST_F(UploadDescription, TheLineTypedAfterTheUploadBecomesTheLabel) {
   EXPECT_NE(s.log_text().find("N0CALL-7 described C:\\\\FILES\\\\NOTES.TXT: \"Notes of the net\""),
             std::string::npos)
       << s.log_text();
+}
+
+// A client that offers another upload at the question gets NR, as at any
+// prompt, and the line typed after it is still the description.
+TEST_F(UploadDescription, AnOfferAtTheQuestionIsAnsweredNotReady) {
+  auto link = connect();
+  upload(*link, "again.txt", "x");
+  link->send(two(ENQ, 1));
+  Frame nr = read_frame(*link, false);
+  EXPECT_EQ(nr.type, NAK);
+  EXPECT_EQ(nr.body, "no upload is waiting");
+  link->send("Sent twice\r");
+  EXPECT_NE(link->read_until(prompt("C:\\")).find("\rDescription set: Sent twice\r"), std::string::npos);
 }
 
 // A rebuild that runs meanwhile takes the label in at its end, from the

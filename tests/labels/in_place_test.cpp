@@ -123,7 +123,9 @@ TEST_F(InPlace, AWriterStoppedAtAnyStepLeavesWholeRecordsThatTheNextRunReads) {
                                    now.substr(124) == old_record.substr(124));
     };
     EXPECT_TRUE(old_or_new(seen)) << "neither the old nor the new record: " << label_bytes::label_of(seen, kTarget);
-    if (c.replayed) EXPECT_EQ(label_bytes::label_of(seen, kTarget), padded("new"));
+    if (c.replayed) {
+      EXPECT_EQ(label_bytes::label_of(seen, kTarget), padded("new"));
+    }
     EXPECT_EQ(contents(), seen);
 
     // And a writer after it works on the same file.
@@ -134,7 +136,9 @@ TEST_F(InPlace, AWriterStoppedAtAnyStepLeavesWholeRecordsThatTheNextRunReads) {
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(label_bytes::label_of(after, 1), padded("later"));
     EXPECT_TRUE(old_or_new(after));
-    if (c.replayed) EXPECT_EQ(after.substr(kTarget * 128, 128), seen.substr(kTarget * 128, 128));
+    if (c.replayed) {
+      EXPECT_EQ(after.substr(kTarget * 128, 128), seen.substr(kTarget * 128, 128));
+    }
   }
 }
 

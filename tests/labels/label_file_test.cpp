@@ -288,7 +288,9 @@ TEST_F(LabelFile, SetLabelReplacesTheFileWholeOnlyWhileARebuildRuns) {
     SCOPED_TRACE(rebuild_running ? "during a rebuild" : "no rebuild");
     write(record("D:\\A", "old", 0));
     dos::FileLock rebuild;
-    if (rebuild_running) ASSERT_TRUE(rebuild.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, 0));
+    if (rebuild_running) {
+      ASSERT_TRUE(rebuild.acquire(labels::kLockFileName, dos::LockSlot::Rebuild, 0));
+    }
     FILE* reader = open();
     LabelRecord stored;
     ASSERT_EQ(labels::set_label(labels::kLabelFileName, "D:\\A", "new", stored), labels::SetLabelResult::Stored);

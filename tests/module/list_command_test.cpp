@@ -45,6 +45,15 @@ TEST(List, ShowsEveryEntryWithSizeDateAndLabel) {
   EXPECT_EQ(r.status, 1);
 }
 
+// Day, month and year alike: each in its own place, with its own separator.
+TEST(List, DateWhosePartsAreAlike) {
+  AreaStation st("US=D:\\FILES\\\n");
+  st.file("d/FILES/SEVENS.TXT", 7, 1183809600);  // 2007-07-07 12:00 UTC
+  st.labels(record("D:\\FILES\\SEVENS.TXT", "Sevens", 0));
+  station::RunResult r = st.command({"LIST"});
+  EXPECT_EQ(r.out, crlf("\nSEVENS.TXT           7 07/07/07 Sevens" + area::spaced_prompt("C:\\")));
+}
+
 TEST(List, PathWordIsAppliedForThisRunOnly) {
   const std::string games =
       "\nDOOM.ZIP       10000000 07/03/05 Doom"
@@ -90,7 +99,7 @@ struct NoFilesCase {
   bool label_file;
   const char* word;
 };
-void PrintTo(const NoFilesCase& c, std::ostream* out) { *out << camel_case(c.name); }
+void PrintTo(const NoFilesCase& c, std::ostream* out) { *out << c.name; }
 
 class ListNoFiles : public testing::TestWithParam<NoFilesCase> {};
 
@@ -111,12 +120,12 @@ TEST_P(ListNoFiles, SaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Listings, ListNoFiles,
-    testing::Values(NoFilesCase{"no label file, full directory", kSettings, false, nullptr},
-                    NoFilesCase{"empty directory", kSettings, true, "EMPTY\\"},
-                    NoFilesCase{"a directory holding only its dot entries", kSettings, true, "GAMES\\EMPTY\\"},
+    testing::Values(NoFilesCase{"NoLabelFileFullDirectory", kSettings, false, nullptr},
+                    NoFilesCase{"EmptyDirectory", kSettings, true, "EMPTY\\"},
+                    NoFilesCase{"ADirectoryHoldingOnlyItsDotEntries", kSettings, true, "GAMES\\EMPTY\\"},
                     // C: has no root: nothing outside the areas, never the working directory
-                    NoFilesCase{"virtual drive without a root", "PR=C:\\USERS\\ABC\n", true, nullptr}),
-    [](const testing::TestParamInfo<NoFilesCase>& tested) { return camel_case(tested.param.name); });
+                    NoFilesCase{"VirtualDriveWithoutARoot", "PR=C:\\USERS\\ABC\n", true, nullptr}),
+    CaseName());
 
 TEST(List, PrivilegedUserListsRealPaths) {
   AreaStation st("US=D:\\FILES\\\nSY=2\n", "D:\\FILES\\");

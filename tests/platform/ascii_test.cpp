@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include <string>
 
 #include "tests/support/named_cases.h"
@@ -71,6 +75,39 @@ TEST(Ascii, CompareIgnoringCaseOrdersUpperCasedBytesUnsigned) {
   // "a" is "A" (0x41) and comes before it.
   EXPECT_LT(ascii::compare_ignoring_case("a", "_"), 0);
   EXPECT_GT(ascii::compare_ignoring_case("\x84", "z"), 0);  // unsigned bytes
+}
+
+TEST(Ascii, TrimTakesOnlyTheGivenBytesAtTheEnds) {
+  EXPECT_EQ(ascii::trim(" \t a b \t "), "a b");
+  EXPECT_EQ(ascii::trim(" \r\n"), "\r\n");  // blanks and tabs unless told
+  EXPECT_EQ(ascii::trim(" \r\nx\r\n", " \t\r\n"), "x");
+  EXPECT_EQ(ascii::trim("   "), "");
+  EXPECT_EQ(ascii::trim(""), "");
+}
+
+TEST(Ascii, WordsLieBetweenTheSeparators) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(ascii::words("  C:\\ \tD:\\  "), (Words{"C:\\", "D:\\"}));
+  EXPECT_EQ(ascii::words("a\vb"), (Words{"a\vb"}));  // blanks and tabs unless told
+  EXPECT_EQ(ascii::words("a\vb\n", ascii::kWhiteSpace), (Words{"a", "b"}));
+  EXPECT_EQ(ascii::words("A,B;;C", ",;"), (Words{"A", "B", "C"}));
+  EXPECT_TRUE(ascii::words(" \t ").empty());
+}
+
+TEST(Ascii, StartsWithIgnoringCase) {
+  EXPECT_TRUE(ascii::starts_with_ignoring_case("com1", "COM"));
+  EXPECT_TRUE(ascii::starts_with_ignoring_case("LPT", "lpt"));
+  EXPECT_TRUE(ascii::starts_with_ignoring_case("x", ""));
+  EXPECT_FALSE(ascii::starts_with_ignoring_case("CO", "COM"));
+  EXPECT_FALSE(ascii::starts_with_ignoring_case("\x84X", "\x8EX"));  // code page 437 letters keep their case
+}
+
+TEST(Ascii, UpperCopyTakesTheZeroAlong) {
+  char out[8];
+  std::memset(out, '#', sizeof out);
+  ascii::upper_copy(out, "a\\b1");
+  EXPECT_STREQ(out, "A\\B1");
+  EXPECT_EQ(out[5], '#');
 }
 
 }  // namespace

@@ -141,22 +141,24 @@ TEST_F(Terminal, IdleFieldDoesNotKeepACoreBusy) {
   wait_for("proposal");
   const std::string pid = read_file(dir_ + "/pid");
   ASSERT_FALSE(pid.empty());
-  // utime and stime, fields 14 and 15 (the name, field 2, has no blanks here).
-  auto cpu_ticks = [&] {
+  // The state, field 3 (the name, field 2, has no blanks here): a field
+  // that waits for a key sleeps in the kernel (S), one that polls in a loop
+  // is running (R) whenever it is looked at.  Each look goes through tmux,
+  // so the looks are spread over some time without a sleep of their own.
+  auto state = [&] {
     std::istringstream stat(read_file("/proc/" + pid + "/stat"));
-    std::string field;
-    long ticks = -1;
-    for (int i = 1; i <= 15 && stat >> field; ++i) {
-      if (i == 14) ticks = std::stol(field);
-      if (i == 15) ticks += std::stol(field);
-    }
-    return ticks;
+    std::string number, name, field;
+    stat >> number >> name >> field;
+    return field;
   };
-  const long before = cpu_ticks();
-  ASSERT_GE(before, 0) << "no such process " << pid;
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  const long used = cpu_ticks() - before;
-  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 10) << "ticks in one idle second: " << used;
+  ASSERT_FALSE(state().empty()) << "no such process " << pid;
+  int running = 0;
+  constexpr int kLooks = 20;
+  for (int i = 0; i < kLooks; ++i) {
+    screen();
+    running += state() == "R";
+  }
+  EXPECT_LE(running, kLooks / 4) << "found running at " << running << " of " << kLooks << " looks";
   keys("Enter");
   wait_for("EXIT=0");
 }

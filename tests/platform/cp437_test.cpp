@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "tests/support/named_cases.h"
+
 namespace {
 
 TEST(Cp437, EveryByteRoundTrips) {
@@ -42,5 +46,50 @@ TEST(Cp437, Utf8Encoding) {
   EXPECT_EQ(std::string(buffer, 2), "\xc3\xa9");
   EXPECT_EQ(console::encode_utf8('x', buffer), 1);
 }
+
+struct DecodeCase {
+  const char* name;
+  std::string_view bytes;
+  size_t length;  // 0: no character
+  char32_t code_point;
+  bool truncated;
+};
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
+class DecodeUtf8 : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeUtf8, OnlyWellFormedShortestForms) {
+  const DecodeCase& c = GetParam();
+  char32_t code_point = 0xDEAD;
+  bool truncated = !c.truncated;
+  EXPECT_EQ(console::decode_utf8(c.bytes, code_point, &truncated), c.length);
+  EXPECT_EQ(truncated, c.truncated);
+  if (c.length) {
+    EXPECT_EQ(code_point, c.code_point);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, DecodeUtf8,
+    testing::Values(DecodeCase{"Ascii", "ab", 1, 'a', false},
+                    DecodeCase{"Nul", std::string_view("\0", 1), 1, 0, false},
+                    DecodeCase{"TwoBytes", "\xc3\xa9", 2, 0xE9, false},
+                    DecodeCase{"ThreeBytes", "\xe2\x95\x94", 3, 0x2554, false},
+                    DecodeCase{"FourBytes", "\xf0\x9f\x98\x80", 4, 0x1F600, false},
+                    DecodeCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", 4, 0x10FFFF, false},
+                    DecodeCase{"LastBeforeSurrogates", "\xed\x9f\xbf", 3, 0xD7FF, false},
+                    DecodeCase{"Empty", "", 0, 0, false},
+                    DecodeCase{"LoneContinuation", "\x80", 0, 0, false},
+                    DecodeCase{"OverlongTwoBytes", "\xc0\xaf", 0, 0, false},
+                    DecodeCase{"OverlongThreeBytes", "\xe0\x81\x81", 0, 0, false},
+                    DecodeCase{"OverlongFourBytes", "\xf0\x8f\xbf\xbf", 0, 0, false},
+                    DecodeCase{"Surrogate", "\xed\xa0\x80", 0, 0, false},
+                    DecodeCase{"AboveTheLastCodePoint", "\xf4\x90\x80\x80", 0, 0, false},
+                    DecodeCase{"LeadF5", "\xf5\x80\x80\x80", 0, 0, false},
+                    DecodeCase{"BrokenByAnAsciiByte", "\xe2\x95x", 0, 0, false},
+                    DecodeCase{"CutShort", "\xe2\x95", 0, 0, true},
+                    DecodeCase{"CutShortAfterTheLead", "\xf0", 0, 0, true},
+                    DecodeCase{"CutShortButAlreadyOverlong", "\xe0\x80", 0, 0, false}),
+    CaseName());
 
 }  // namespace

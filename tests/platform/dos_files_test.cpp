@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/posix/listing_cache.h"
 #include "tests/platform/temp_tree.h"
 
 namespace {
@@ -531,17 +532,19 @@ TEST_F(DosFiles, LargeDirectoryIsReadOnceForAllItsLookups) {
     fclose(f);
   }
   // Every lookup needs the case-insensitive match; reading the directory
-  // for each would take minutes.
-  auto begin = std::chrono::steady_clock::now();
+  // for each would take minutes.  The listing the first lookup reads is the
+  // one every later lookup and the search find.
   uint8_t attributes;
-  for (int i = 0; i < kFiles; ++i) {
+  ASSERT_TRUE(dos::get_attributes("C:\\BIG\\FILE00000.TXT", &attributes));
+  const std::shared_ptr<const dos::Listing> listing = dos::listing_cache().find(path("c/BIG"));
+  ASSERT_NE(listing, nullptr);
+  for (int i = 1; i < kFiles; ++i) {
     char dos_name[32];
     std::snprintf(dos_name, sizeof dos_name, "C:\\BIG\\FILE%05d.TXT", i);
     ASSERT_TRUE(dos::get_attributes(dos_name, &attributes)) << dos_name;
   }
   EXPECT_EQ(names("C:\\BIG\\FILE0999?.TXT", 0).size(), 10u);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(dos::listing_cache().find(path("c/BIG")), listing);
 }
 
 }  // namespace

@@ -131,6 +131,13 @@ TEST_P(DosStamp, PacksTheWordsAndClampsTheYears) {
   EXPECT_EQ(stamp.time, GetParam().time);
 }
 
+TEST_P(DosStamp, UnpacksToWhatItPacks) {
+  const dos::DosStamp stamp{GetParam().date, GetParam().time};
+  const dos::DosStamp again = dos::dos_stamp(dos::local_time_of(stamp));
+  EXPECT_EQ(again.date, stamp.date);
+  EXPECT_EQ(again.time, stamp.time);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Moments, DosStamp,
     testing::Values(
@@ -142,5 +149,62 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"After2107IsItsLastMoment", {2108, 1, 1, 0, 0, 0}, (127 << 9) | (12 << 5) | 31,
                   (23 << 11) | (59 << 5) | 29}),
     CaseName());
+
+TEST(LocalTimeOf, EveryFieldInTwoSecondSteps) {
+  const dos::LocalTime t = dos::local_time_of({(25 << 9) | (7 << 5) | 7, (12 << 11) | (1 << 5) | 5});
+  EXPECT_EQ(t.year, 2005);
+  EXPECT_EQ(t.month, 7);
+  EXPECT_EQ(t.day, 7);
+  EXPECT_EQ(t.hour, 12);
+  EXPECT_EQ(t.minute, 1);
+  EXPECT_EQ(t.second, 10);
+  // Words no clock wrote stay as they are: day 0 of month 13, second 62.
+  const dos::LocalTime odd = dos::local_time_of({(13 << 5) | 0, 31});
+  EXPECT_EQ(odd.month, 13);
+  EXPECT_EQ(odd.day, 0);
+  EXPECT_EQ(odd.second, 62);
+}
+
+struct DriveEntryCase {
+  const char* name;
+  const char* entry;
+  dos::DriveEntryProblem problem;
+  char letter;
+  const char* directory;
+};
+void PrintTo(const DriveEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadDriveEntry : public testing::TestWithParam<DriveEntryCase> {};
+
+TEST_P(ReadDriveEntry, LetterEqualsDirectory) {
+  const DriveEntryCase& c = GetParam();
+  char letter = 0;
+  std::string_view directory;
+  ASSERT_EQ(dos::read_drive_entry(c.entry, letter, directory), c.problem);
+  if (c.problem != dos::DriveEntryProblem::None) return;
+  EXPECT_EQ(letter, c.letter);
+  EXPECT_EQ(directory, c.directory);
+}
+
+using Problem = dos::DriveEntryProblem;
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ReadDriveEntry,
+    testing::Values(DriveEntryCase{"Plain", "C=/srv/bbs", Problem::None, 'C', "/srv/bbs"},
+                    DriveEntryCase{"LowerLetter", "d=files", Problem::None, 'D', "files"},
+                    DriveEntryCase{"BlanksAroundBothSides", " c \t= /x ", Problem::None, 'C', "/x"},
+                    DriveEntryCase{"LaterEqualsSignsBelongToTheDirectory", "E=/a=b", Problem::None, 'E', "/a=b"},
+                    DriveEntryCase{"NoEqualsSign", "C/srv", Problem::NotLetterEquals, 0, ""},
+                    DriveEntryCase{"TwoLetters", "CD=/x", Problem::NotLetterEquals, 0, ""},
+                    DriveEntryCase{"NoLetter", "=/x", Problem::NotLetterEquals, 0, ""},
+                    DriveEntryCase{"NoDirectory", "C= ", Problem::NoDirectory, 0, ""},
+                    DriveEntryCase{"DigitForALetter", "1=/x", Problem::NoLetter, 0, ""}),
+    CaseName());
+
+TEST(DriveTableEntries, SplitAtSemicolonsTrimmedEmptyOnesLeftOut) {
+  using Entries = std::vector<std::string_view>;
+  EXPECT_EQ(dos::drive_table_entries(" C=/a ;;\tD = b;"), (Entries{"C=/a", "D = b"}));
+  EXPECT_EQ(dos::drive_table_entries(""), Entries{});
+  EXPECT_EQ(dos::drive_table_entries(" ; "), Entries{});
+}
 
 }  // namespace

@@ -71,6 +71,13 @@ const KeyCase kKeyCases[] = {
     {"\x82", {0x82}},                   // not UTF-8: a code page 437 byte
     {"\xc3x", {0xC3, 'x'}},             // broken sequence
     {"\xc3", {0xC3}},
+    // Overlong forms, surrogates and code points above U+10FFFF are no
+    // UTF-8: each byte stands as a code page 437 byte.
+    {"\xe0\x81\x81", {0xE0, 0x81, 0x81}},  // an overlong A
+    {"\xc1\x81", {0xC1, 0x81}},
+    {"\xed\xa0\x80", {0xED, 0xA0, 0x80}},  // a surrogate
+    {"\xf4\x90\x80\x80", {0xF4, 0x90, 0x80, 0x80}},
+    {"\xf0\x9f\x98\x80", {}},             // well-formed, not on the page
 };
 
 TEST(DecodeXtermKey, Table) {
@@ -91,7 +98,7 @@ TEST(DecodeXtermKey, NulIsDropped) {
 
 // While more bytes may come, a prefix of a sequence waits for them.
 TEST(DecodeXtermKey, UnfinishedSequencesWaitForMoreBytes) {
-  for (const char* prefix : {"\x1b", "\x1b[", "\x1b[21", "\x1bO", "\r", "\xe2\x95", "\xc3"}) {
+  for (const char* prefix : {"\x1b", "\x1b[", "\x1b[21", "\x1bO", "\r", "\xe2\x95", "\xc3", "\xf0\x9f\x98"}) {
     Codes out;
     EXPECT_EQ(console::decode_xterm_key(prefix, false, out), 0u) << "prefix of length " << std::string(prefix).size();
     EXPECT_TRUE(out.empty());
@@ -102,6 +109,64 @@ TEST(DecodeXtermKey, UnfinishedSequencesWaitForMoreBytes) {
   out.clear();
   EXPECT_EQ(console::decode_xterm_key("\x1bq", false, out), 1u);
   EXPECT_EQ(out, (Codes{key::kEsc}));
+}
+
+// A beginning that no more bytes can make UTF-8 is decided at once.
+TEST(DecodeXtermKey, ABrokenBeginningDoesNotWait) {
+  for (const char* bytes : {"\xe0\x80", "\xed\xa0", "\xc3x"}) {
+    Codes out;
+    EXPECT_EQ(console::decode_xterm_key(bytes, false, out), 1u) << "first byte " << std::hex << (bytes[0] & 0xFF);
+    EXPECT_EQ(out, (Codes{static_cast<unsigned char>(bytes[0])}));
+  }
+}
+
+// The stream over a scripted reader: each fill gives the next piece of
+// input, or reports that the time passed (nullptr) or that input ended (at
+// the end of the script), and records how long it was allowed to wait.
+struct ScriptedReader {
+  explicit ScriptedReader(std::vector<const char*> script) : pieces(std::move(script)) {}
+  std::vector<const char*> pieces;
+  std::vector<int> waits;
+  size_t next = 0;
+
+  console::XtermKeyStream::Reader reader() {
+    return [this](int timeout_ms, std::string& bytes) {
+      waits.push_back(timeout_ms);
+      if (next == pieces.size()) return console::XtermKeyStream::Fill::Ended;
+      const char* piece = pieces[next++];
+      if (!piece) return console::XtermKeyStream::Fill::Nothing;
+      bytes += piece;
+      return console::XtermKeyStream::Fill::Got;
+    };
+  }
+};
+
+TEST(XtermKeyStream, APollWaitsAsLongAsItsCallerAllows) {
+  ScriptedReader script({nullptr, "x"});
+  console::XtermKeyStream stream(script.reader());
+  EXPECT_FALSE(stream.key_waiting(30));
+  EXPECT_TRUE(stream.key_waiting(30));
+  EXPECT_EQ(stream.read_key(), 'x');
+  // Never a poll of 0 that a caller's loop would spin on.
+  EXPECT_EQ(script.waits, (std::vector<int>{30, 30}));
+}
+
+TEST(XtermKeyStream, TheRestOfASequenceGetsAMomentThenTheBytesStand) {
+  ScriptedReader script({"\x1b", nullptr, "\x1b[", "D", "\r", nullptr});
+  console::XtermKeyStream stream(script.reader());
+  EXPECT_EQ(stream.read_key(), key::kEsc);
+  EXPECT_EQ(stream.read_key(), 0);
+  EXPECT_EQ(stream.read_key(), key::kLeft);
+  EXPECT_EQ(stream.read_key(), key::kEnter);
+  ASSERT_EQ(script.waits.size(), 6u);
+  EXPECT_EQ(script.waits[0], -1);  // a key read waits without limit
+  EXPECT_GT(script.waits[1], 0);   // the rest of the ESC's sequence: a moment
+  EXPECT_GT(script.waits[5], 0);   // a LF after the CR: a moment
+  // Once the input has ended every key is F10.
+  EXPECT_EQ(stream.read_key(), 0);
+  EXPECT_EQ(stream.read_key(), key::kF10);
+  EXPECT_EQ(stream.read_key(), 0);
+  EXPECT_EQ(stream.read_key(), key::kF10);
 }
 
 }  // namespace

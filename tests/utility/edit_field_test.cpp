@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/console_fixture.h"
+#include "tests/support/named_cases.h"
 
 using console::Cell;
 using console::peek_cell;
@@ -108,7 +109,7 @@ TEST_P(EditFieldCases, TextAndResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditFieldCases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
+                         CaseName());
 
 using EditField = ConsoleTest;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/console_fixture.h"
+#include "tests/support/named_cases.h"
 
 using console::Cell;
 using console::peek_cell;
@@ -11,10 +12,10 @@ namespace {
 
 struct FrameCase {
   uint8_t colour, light, dark;
-  const char* what;  // the case's name in test listings
+  const char* name;
 };
 
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace
 
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, DrawFrame,
                                            FrameCase{0x9F, 0x99, 0x90, "BlinkBitKept"},
                                            FrameCase{0x70, 0x7F, 0x70, "GreyBackground"},
                                            FrameCase{0x0E, 0x08, 0x00, "BlackBackground"}),
-                         [](const ::testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.what); });
+                         CaseName());
 
 // The help box of the utility, written at the interior's last row with "\n\r"
 // line ends: the window scrolls it up onto interior rows 5 to 7.

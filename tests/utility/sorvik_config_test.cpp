@@ -36,7 +36,7 @@ class ConfigFile : public ::testing::Test {
 };
 
 struct ConfigCase {
-  const char* what;
+  const char* name;
   std::string ini;
   std::string label_directory;
   std::vector<std::string> directories;
@@ -46,38 +46,38 @@ struct ConfigCase {
 const std::string k40 = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
 
 const ConfigCase kCases[] = {
-    {"DOS line ends", "c:\\pg\r\nc:\\files\\ d:\\pub\r\nNo description\r\n", "C:\\PG\\",
+    {"DOSLineEnds", "c:\\pg\r\nc:\\files\\ d:\\pub\r\nNo description\r\n", "C:\\PG\\",
      {"C:\\FILES\\", "D:\\PUB\\"}, "No description"},
-    {"comments around the values, fourth line unread",
+    {"CommentsAroundTheValuesFourthLineUnread",
      "# label directory\nd:\\lbl\n#\n#dirs\nd:\\a\n# label\nnew file\n# after\nfourth line\n",
      "D:\\LBL\\", {"D:\\A\\"}, "new file"},
-    {"empty lines count", "\n\n\n", "\\", {}, " "},
-    {"blank first line is the root", " \t \nx\ny\n", "\\", {"X\\"}, "y"},
-    {"first word only, blanks and tabs skipped", " \t c:\\lbl\\  more words\nx\ny\n", "C:\\LBL\\",
+    {"EmptyLinesCount", "\n\n\n", "\\", {}, " "},
+    {"BlankFirstLineIsTheRoot", " \t \nx\ny\n", "\\", {"X\\"}, "y"},
+    {"FirstWordOnlyBlanksAndTabsSkipped", " \t c:\\lbl\\  more words\nx\ny\n", "C:\\LBL\\",
      {"X\\"}, "y"},
-    {"word ends at a tab", "c:\\lbl\tmore\nx\ny\n", "C:\\LBL\\", {"X\\"}, "y"},
-    {"separators comma semicolon blank, not tab", "x\na,b;c  ,; d\\\te;;\\f\\\ny\n", "X\\",
+    {"WordEndsAtATab", "c:\\lbl\tmore\nx\ny\n", "C:\\LBL\\", {"X\\"}, "y"},
+    {"SeparatorsCommaSemicolonBlankNotTab", "x\na,b;c  ,; d\\\te;;\\f\\\ny\n", "X\\",
      {"A\\", "B\\", "C\\", "D\\\tE\\", "\\F\\"}, "y"},
-    {"no limit of nine entries", "x\na b c d e f g h i j k\ny\n", "X\\",
+    {"NoLimitOfNineEntries", "x\na b c d e f g h i j k\ny\n", "X\\",
      {"A\\", "B\\", "C\\", "D\\", "E\\", "F\\", "G\\", "H\\", "I\\", "J\\", "K\\"}, "y"},
-    {"only a to z are upper-cased", "c:\\d\x84ta\nc:\\\x84z,\xe1\ny\n", "C:\\D\x84TA\\",
+    {"OnlyAToZAreUpperCased", "c:\\d\x84ta\nc:\\\x84z,\xe1\ny\n", "C:\\D\x84TA\\",
      {"C:\\\x84Z\\", "\xe1\\"}, "y"},
-    {"default label cut at 39, leading blanks kept", "x\ny\n  " + k40 + "\n", "X\\", {"Y\\"},
+    {"DefaultLabelCutAt39LeadingBlanksKept", "x\ny\n  " + k40 + "\n", "X\\", {"Y\\"},
      "  " + k40.substr(0, 37)},
-    {"default label keeps case and trailing blanks", "x\ny\n MiXed  \n", "X\\", {"Y\\"},
+    {"DefaultLabelKeepsCaseAndTrailingBlanks", "x\ny\n MiXed  \n", "X\\", {"Y\\"},
      " MiXed  "},
-    {"last line without a line end", "x\ny\nlast", "X\\", {"Y\\"}, "last"},
+    {"LastLineWithoutALineEnd", "x\ny\nlast", "X\\", {"Y\\"}, "last"},
     // A line longer than 199 characters is read in pieces; the piece behind
     // a long comment's first 199 characters counts as a line.
-    {"pieces of 199 characters", "#" + std::string(250, 'p') + "\ny\nz\n",
+    {"PiecesOf199Characters", "#" + std::string(250, 'p') + "\ny\nz\n",
      std::string(52, 'P') + "\\", {"Y\\"}, "z"},
-    {"label directory of 80 characters fits", std::string(79, 'l') + "\nx\ny\n",
+    {"LabelDirectoryOf80CharactersFits", std::string(79, 'l') + "\nx\ny\n",
      std::string(79, 'L') + "\\", {"X\\"}, "y"},
-    {"Ctrl-Z ends the file, carriage returns dropped", "x\r\n\r\ny\x1a\nignored\n", "X\\", {},
+    {"CtrlZEndsTheFileCarriageReturnsDropped", "x\r\n\r\ny\x1a\nignored\n", "X\\", {},
      "y"},
 };
 
-void PrintTo(const ConfigCase& c, std::ostream* out) { *out << camel_case(c.what); }
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class ConfigValues : public ConfigFile, public testing::WithParamInterface<ConfigCase> {};
 
@@ -91,13 +91,13 @@ TEST_P(ConfigValues, ValueRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ConfigValues, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ConfigCase>& tested) { return camel_case(tested.param.what); });
+                         CaseName());
 
 struct BadCase {
-  const char* what;
+  const char* name;
   std::string ini;
 };
-void PrintTo(const BadCase& c, std::ostream* out) { *out << camel_case(c.what); }
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
 class BadConfig : public ConfigFile, public testing::WithParamInterface<BadCase> {};
 
@@ -108,13 +108,13 @@ TEST_P(BadConfig, BadContent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadConfig,
-    testing::Values(BadCase{"two counted lines", "# a\nx\n\n# b\n"},
-                    BadCase{"nothing but comments", "#1\n#2\n#3\n"},
-                    BadCase{"empty file", ""},
-                    BadCase{"Ctrl-Z before the third line", "x\ny\n\x1az\n"},
-                    BadCase{"label directory over 80 characters", std::string(80, 'l') + "\nx\ny\n"},
-                    BadCase{"label directory over 80 with its backslash", std::string(81, 'l') + "\\\nx\ny\n"}),
-    [](const testing::TestParamInfo<BadCase>& tested) { return camel_case(tested.param.what); });
+    testing::Values(BadCase{"TwoCountedLines", "# a\nx\n\n# b\n"},
+                    BadCase{"NothingButComments", "#1\n#2\n#3\n"},
+                    BadCase{"EmptyFile", ""},
+                    BadCase{"CtrlZBeforeTheThirdLine", "x\ny\n\x1az\n"},
+                    BadCase{"LabelDirectoryOver80Characters", std::string(80, 'l') + "\nx\ny\n"},
+                    BadCase{"LabelDirectoryOver80WithItsBackslash", std::string(81, 'l') + "\\\nx\ny\n"}),
+    CaseName());
 
 TEST_F(ConfigFile, PieceBoundaryCountsAsLine) {
   // 199 characters then a line end: the piece and the empty rest are two
