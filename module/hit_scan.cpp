@@ -100,9 +100,9 @@ struct KeyPattern {
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 using Signed16 = char __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline unsigned lanes_set(Bytes16 held) {
+[[gnu::always_inline]] inline unsigned lanes_set(const Bytes16& held) {
 #if defined(__SSE2__)
-  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Signed16&>(held)));
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<const Signed16&>(held)));
 #else
   unsigned bits = 0;
   for (int i = 0; i < 16; ++i) bits |= static_cast<unsigned>(held[i] & 1) << i;
@@ -117,8 +117,10 @@ using Signed16 = char __attribute__((vector_size(16)));
 using Bytes32 = unsigned char __attribute__((vector_size(32)));
 using Signed32 = char __attribute__((vector_size(32)));
 
-[[gnu::target("avx2")]] inline unsigned lanes_set(Bytes32 held) {
-  return static_cast<unsigned>(__builtin_ia32_pmovmskb256(reinterpret_cast<Signed32&>(held)));
+// Taken by reference: a 32-byte vector passed by value outside AVX code
+// would change the calling convention.
+[[gnu::target("avx2")]] inline unsigned lanes_set(const Bytes32& held) {
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb256(reinterpret_cast<const Signed32&>(held)));
 }
 #endif
 
