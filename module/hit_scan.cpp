@@ -357,7 +357,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
       }
     }
     // A read that fails must not read as "nothing found".
-    if (hits <= kHitLimit && count < 0) fatal_error(5);
+    if (hits <= kHitLimit && count < 0) fatal_error(FatalError::LabelsNotRead);
   }
   if (hits == 0) dos::out_printf("\nNo files\n");
 }
@@ -387,6 +387,7 @@ ExitStatus news_files(Session& session, Arguments args) {
     }
     hit_scan(session, query);
   } else {
+    // "to cek" as users know it: not to be mended.
     dos::out_printf("\nMax day 1 to 30 to cek\n");
   }
   print_spaced_prompt(session.virtual_path);
@@ -396,6 +397,7 @@ ExitStatus news_files(Session& session, Arguments args) {
 ExitStatus find_files(Session& session, Arguments args) {
   const char* word = args.at(0);
   if (!word) {
+    // The two blanks, and "Least 3 character" below, as users know them.
     dos::out_printf("\nFind search key  if /L find label\n\n");
   } else if (std::strlen(word) <= 2) {
     dos::out_printf("\nLeast 3 character from search key\n\n");

@@ -2,8 +2,8 @@
 //
 // The programs speak DOS paths only: "D:\FILES\GAMES\SPACE.ZIP", relative
 // names, both '\' and '/' as separators.  This header is the one contract
-// between them and the host; platform/posix/ and (later) platform/win32/
-// implement it, chosen by the build.
+// between them and the host; platform/posix/ and platform/win32/ implement
+// it, chosen by the build.
 //
 // Drives (POSIX): DOS_DRIVES maps letters to host directories, "C=/srv/bbs;
 // D=/srv/files"; without it the table is "C=/".  A letter without an entry is
