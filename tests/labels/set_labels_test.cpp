@@ -13,6 +13,7 @@
 #include "platform/output_file.h"
 #include "tests/support/label_bytes.h"
 #include "tests/support/label_directory.h"
+#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -59,13 +60,19 @@ std::vector<std::string> many_paths() {
   return paths;
 }
 
-enum class Copy { ByTheHost, ThroughTheProgram };
+// How a rewritten file is copied: as the host copies a file, or block by
+// block as the program does where the host cannot.
+struct Copy {
+  const char* name;
+  bool blocks_only;
+};
+void PrintTo(const Copy& c, std::ostream* out) { *out << c.name; }
 
 class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterface<Copy> {
  protected:
   void SetUp() override {
     LabelDirectoryTest::SetUp();
-    dos::OutputFile::use_block_copy_only(GetParam() == Copy::ThroughTheProgram);
+    dos::OutputFile::use_block_copy_only(GetParam().blocks_only);
   }
   void TearDown() override {
     dos::OutputFile::use_block_copy_only(false);
@@ -140,9 +147,7 @@ TEST_P(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
   EXPECT_EQ(contents(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, SetLabels, ::testing::Values(Copy::ByTheHost, Copy::ThroughTheProgram),
-                         [](const auto& p) {
-                           return std::string(p.param == Copy::ByTheHost ? "ByTheHost" : "ThroughTheProgram");
-                         });
+INSTANTIATE_TEST_SUITE_P(Copies, SetLabels,
+                         ::testing::Values(Copy{"ByTheHost", false}, Copy{"ThroughTheProgram", true}), CaseName());
 
 }  // namespace
