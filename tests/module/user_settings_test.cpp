@@ -104,7 +104,9 @@ TEST(settings_text, TheReaderTakesBackWhatTheWriterWroteAtTheLimits) {
   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
     const std::string line = text.substr(start, end - start);
     ASSERT_LE(line.size(), kSettingsLineLimit) << line;
-    if (line.starts_with("US=")) EXPECT_EQ(line.size(), kSettingsLineLimit);
+    if (line.starts_with("US=")) {
+      EXPECT_EQ(line.size(), kSettingsLineLimit);
+    }
     EXPECT_EQ(apply_settings_line(settings, (line + "\n").c_str()), SettingsLineProblem::None) << line;
   }
   EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
