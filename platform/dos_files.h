@@ -221,5 +221,7 @@ bool sync_directory_of(const char* path);
 // 23:59:58.
 uint16_t dos_date_word(int64_t unix_seconds);
 uint16_t dos_time_word(int64_t unix_seconds);
+// Both words from one local-time conversion, for a listing's every entry.
+void dos_date_and_time_words(int64_t unix_seconds, uint16_t& date, uint16_t& time);
 
 }  // namespace dos
