@@ -1,6 +1,6 @@
 // LABEL's replacement of the label file, byte for byte: the new file is what
-// one update per path after the other leaves, whether the host copies the
-// unchanged bytes itself or they come through the program.
+// one update per path after the other leaves.  That both ways of copying the
+// unchanged bytes give the same file is output_file_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +10,8 @@
 #include "labels/in_place.h"
 #include "labels/label_file.h"
 #include "platform/dos_files.h"
-#include "platform/output_file.h"
 #include "tests/support/label_bytes.h"
 #include "tests/support/label_directory.h"
-#include "tests/support/named_cases.h"
 
 namespace {
 
@@ -60,24 +58,8 @@ std::vector<std::string> many_paths() {
   return paths;
 }
 
-// How a rewritten file is copied: as the host copies a file, or block by
-// block as the program does where the host cannot.
-struct Copy {
-  const char* name;
-  bool blocks_only;
-};
-void PrintTo(const Copy& c, std::ostream* out) { *out << c.name; }
-
-class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterface<Copy> {
+class SetLabels : public LabelDirectoryTest {
  protected:
-  void SetUp() override {
-    LabelDirectoryTest::SetUp();
-    dos::OutputFile::use_block_copy_only(GetParam().blocks_only);
-  }
-  void TearDown() override {
-    dos::OutputFile::use_block_copy_only(false);
-    LabelDirectoryTest::TearDown();
-  }
   std::string contents() const {
     std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
     std::ostringstream s;
@@ -86,7 +68,7 @@ class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterfac
   }
 };
 
-TEST_P(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
+TEST_F(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
   const std::string big = numbered(2 * kBlockRecords + 10);
   const size_t last = 2 * kBlockRecords + 9;
   struct Case {
@@ -128,7 +110,7 @@ TEST_P(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
 
 // A path that no record can hold fails where it stands: the ones before it
 // are set as they would have been, none after it, and the caller is told.
-TEST_P(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
+TEST_F(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
   const std::string before = numbered(kBlockRecords + 3) + std::string(20, 'x');
   write(before);
   const std::vector<std::string> paths = {path_at(kBlockRecords + 1), "D:\\R\\NEW.ZIP",
@@ -146,8 +128,5 @@ TEST_P(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
   EXPECT_TRUE(stored.empty());
   EXPECT_EQ(contents(), before);
 }
-
-INSTANTIATE_TEST_SUITE_P(Copies, SetLabels,
-                         ::testing::Values(Copy{"ByTheHost", false}, Copy{"ThroughTheProgram", true}), CaseName());
 
 }  // namespace
