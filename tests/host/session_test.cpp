@@ -451,9 +451,13 @@ TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   s.write_config("comspec = /bin/sh\n", kUsers);
   Link link(node_args(s, "G0SYS"));
   link.read_until(prompt("C:\\"));
+  // The command runs in the directory behind the current path, the real
+  // C:\ (the station's root) for this privileged user; a name there keeps
+  // the line within the 75 characters a DOS command line holds, whatever
+  // the temporary folder's own path.
   ASSERT_EQ(mkfifo(s.path("running").c_str(), 0600), 0);
   // The command says it runs, then would run for long: only a stop ends it.
-  link.send("DOS echo $$ >" + s.path("running") + "; exec sleep 1000\r");
+  link.send("DOS echo $$ >running; exec sleep 1000\r");
   const std::string running = read_fifo_line(s.path("running"));
   ASSERT_FALSE(running.empty());
   link.hang_up();
