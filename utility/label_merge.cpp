@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/record_path.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -76,7 +77,7 @@ void ask_operator(MergeRun& run) {
 // buffer then differs from the stored label byte for byte, so Esc keeps a
 // record stored blank-padded exactly as it was.
 void review_label(MergeRun& run, const char* visited_path) {
-  std::snprintf(run.default_label, labels::kLabelSize, "%-39.39s", run.record.label);
+  labels::pad_label(run.default_label, run.record.label);
   ask_operator(run);
   if (std::strncmp(run.default_label, run.record.label, labels::kLabelSize) != 0) {
     mark_operator_edit(run, visited_path);
@@ -217,14 +218,10 @@ bool look_up_perhaps(MergeRun& run, const char* visited_path) {
 bool has_records_below(FILE* input, const char* directory) {
   long position = std::ftell(input);
   if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
-  size_t length = std::strlen(directory);
   labels::LabelRecord record;  // not the run's buffer, whose bytes carry over
   bool found = false;
-  while (!found && labels::read_record(input, record)) {
-    size_t i = 0;
-    while (i < length && record.path[i] != '\0' && ascii::upper(record.path[i]) == ascii::upper(directory[i])) ++i;
-    found = i == length;
-  }
+  while (!found && labels::read_record(input, record))
+    found = ascii::starts_with_ignoring_case({record.path, strnlen(record.path, labels::kPathSize)}, directory);
   if (std::ferror(input)) found = true;
   std::clearerr(input);
   if (std::fseek(input, position, SEEK_SET) != 0) found = true;
@@ -271,10 +268,6 @@ bool enter_directory(MergeRun& run, const dos::DirectoryIdentity& identity, bool
   bool inside = run.roots.empty() || listed;
   for (const dos::DirectoryIdentity& root : run.roots) inside = inside || dos::lies_within(identity, root);
   return inside && run.entered.insert({identity.volume, identity.node}).second;
-}
-
-bool fits(size_t directory_length, const char* name) {
-  return directory_length + std::strlen(name) <= kPathMax;
 }
 
 }  // namespace
@@ -332,8 +325,7 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
 
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
                                   std::vector<std::string>& subdirectories, std::vector<bool>& linked) {
-  size_t directory_length = std::strlen(directory);
-  if (directory_length >= kPathMax) return MergeStatus::Ok;  // no name would fit
+  if (std::strlen(directory) >= kPathMax) return MergeStatus::Ok;  // no name would fit
   char search_pattern[kSearchSize];
   if (std::snprintf(search_pattern, sizeof search_pattern, "%s%s", directory, pattern) >=
       static_cast<int>(sizeof search_pattern))
@@ -346,7 +338,7 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
     return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   while (const dos::DirEntry* entry = search.find_next()) {
-    if (!fits(directory_length, entry->name.c_str())) continue;
+    if (!labels::path_in_folder(directory, entry->name, visited_path)) continue;
     if (entry->attributes & dos::kAttrDirectory) {
       // Exactly the directory bit: a directory that is also read-only,
       // hidden, system or archive is left out with everything below it.
@@ -356,7 +348,6 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
       }
       continue;
     }
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
     MergeStatus status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
   }
@@ -369,7 +360,7 @@ bool walk_keeps_folders_together(const std::vector<std::string>& roots) {
       if (i == j) continue;
       const std::string& a = roots[i];
       const std::string& b = roots[j];
-      if (a.size() <= b.size() && ascii::equal_ignoring_case(std::string_view(b).substr(0, a.size()), a)) return false;
+      if (ascii::starts_with_ignoring_case(b, a)) return false;
     }
   return true;
 }
@@ -408,7 +399,8 @@ MergeStatus walk_below(MergeRun& run, const char* directory, const char* pattern
   char visited_path[labels::kPathSize];
   char subdirectory[labels::kPathSize + 1];
   for (size_t i = 0; i < subdirectories.size(); ++i) {
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, subdirectories[i].c_str());
+    // label_directory_files kept only the names that fit.
+    labels::path_in_folder(directory, subdirectories[i], visited_path);
     status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
     std::snprintf(subdirectory, sizeof subdirectory, "%s\\", visited_path);
