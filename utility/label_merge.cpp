@@ -33,17 +33,6 @@ void show(const char* visited_path, const labels::LabelRecord& record) {
   console::write_text(" Ceck: %-65.65s\n\r Label: %-40.40s", visited_path, record.label);
 }
 
-// The lookup goes back to the start for its second pass; the lines are shown
-// again then, with the label of the last record read.
-class ShowOnRewind : public labels::LookupObserver {
- public:
-  explicit ShowOnRewind(const char* visited_path) : visited_path_(visited_path) {}
-  void rewound(FILE*, const labels::LabelRecord& record) override { show(visited_path_, record); }
-
- private:
-  const char* visited_path_;
-};
-
 // Copies a text of at most 39 characters and its zero byte into the label
 // field; the bytes behind the zero stay as they were.
 void set_label_text(labels::LabelRecord& record, const char* text) {
@@ -87,147 +76,6 @@ void review_label(MergeRun& run, const char* visited_path) {
   }
 }
 
-// What the lookup's pass from where it stands to the end leaves behind: the
-// stream at the end and the record buffer holding what the last reads left
-// in it (the last whole record, overlaid by a trailing piece).  Only the
-// last reads of a pass leave a trace: the first time they are made, and what
-// they left is kept for every later pass, which then reads nothing.
-void pass_to_end(MergeRun& run) {
-  const long whole_end = static_cast<long>(run.filter->whole_records_end());
-  if (run.at_end) return;  // a pass from the end reads nothing
-  const long position = std::ftell(run.input);
-  if (run.end_record_known && position >= 0 && position < whole_end) {
-    run.record = run.end_record;
-    run.at_end = true;
-    return;
-  }
-  const long last = whole_end >= labels::kRecordSize ? whole_end - labels::kRecordSize : 0;
-  if (position < last) std::fseek(run.input, last, SEEK_SET);
-  while (labels::read_record(run.input, run.record)) {
-  }
-  // Without a whole record a pass leaves the bytes it found on whatever the
-  // buffer held: that is read again every time.
-  if (whole_end > 0 && position < whole_end && !std::ferror(run.input)) {
-    run.end_record = run.record;
-    run.end_record_known = true;
-  }
-}
-
-// What the circular lookup of a path the old file does not hold leaves
-// behind, without its two passes over the whole file: both passes end as
-// pass_to_end tells, and the lines are shown again at the return to the
-// start in between.
-void pass_over_missing(MergeRun& run, const char* visited_path) {
-  pass_to_end(run);
-  show(visited_path, run.record);
-  if (run.end_record_known) {
-    run.record = run.end_record;
-    run.at_end = true;
-    return;
-  }
-  std::rewind(run.input);
-  run.at_end = false;
-  pass_to_end(run);
-}
-
-// Stops a lookup that has not met its record among the next few, before it
-// goes back to the start: a file whose record the old file holds in walk
-// order is found there, and any other is better found, or not, by one quick
-// read than by the lookup's slow passes.
-class StopFarLookup : public labels::LookupObserver {
- public:
-  struct Stopped {};
-  void record_read(FILE*, const labels::LabelRecord&) override {
-    if (++reads_ > kNearby) throw Stopped{};
-  }
-  void rewound(FILE*, const labels::LabelRecord&) override { throw Stopped{}; }
-
- private:
-  static constexpr int kNearby = 16;
-  int reads_ = 0;
-};
-
-// The record right where the file stands, when it is the visited path's:
-// what the circular lookup would meet first, at the cost of one record.  In
-// a rebuild over an unchanged tree nearly every file's record is there, so
-// the filter is not asked at all.  Anything else leaves the file as it was.
-// `index`: the record's number.
-bool next_record_is(MergeRun& run, const char* visited_path, size_t& index) {
-  if (run.at_end) return false;
-  const long position = std::ftell(run.input);
-  if (position < 0 || position % labels::kRecordSize != 0 ||
-      static_cast<uint64_t>(position) + labels::kRecordSize > run.filter->whole_records_end())
-    return false;
-  labels::LabelRecord next;
-  if (labels::read_record(run.input, next) && labels::same_path_ignoring_case(next.path, visited_path)) {
-    run.record = next;
-    index = static_cast<size_t>(position / labels::kRecordSize);
-    return true;
-  }
-  std::clearerr(run.input);
-  std::fseek(run.input, position, SEEK_SET);
-  return false;
-}
-
-// The lookup of a path the filter may hold.  A stopped lookup leaves no
-// trace: stream and record buffer are put back, the whole file is searched
-// in large blocks in the lookup's order, and the lookup's effects follow
-// from where the record was met, if at all.
-bool look_up_perhaps(MergeRun& run, const char* visited_path) {
-  if (run.at_end) {
-    std::fseek(run.input, 0, SEEK_END);
-    run.at_end = false;
-  }
-  const long position = std::ftell(run.input);
-  if (position >= 0 && position % labels::kRecordSize == 0) {
-    const labels::LabelRecord before = run.record;
-    try {
-      StopFarLookup near;
-      return labels::lookup_circular(run.input, visited_path, run.record, &near);
-    } catch (const StopFarLookup::Stopped&) {
-      run.record = before;
-      std::clearerr(run.input);
-    }
-    const long met = find_record_circular(run.input, visited_path, position);
-    std::clearerr(run.input);
-    if (met != kUnreadable && std::fseek(run.input, position, SEEK_SET) == 0) {
-      if (met == kNotHeld) {
-        pass_over_missing(run, visited_path);
-        return false;
-      }
-      if (met < position) {
-        // Met after the return to the start.
-        pass_to_end(run);
-        show(visited_path, run.record);
-        run.at_end = false;
-      }
-      if (std::fseek(run.input, met, SEEK_SET) == 0 && labels::read_record(run.input, run.record)) return true;
-    }
-    // A read error: the lookup itself meets it, or gets over it.
-    std::clearerr(run.input);
-    std::fseek(run.input, position, SEEK_SET);
-  }
-  ShowOnRewind observer(visited_path);
-  return labels::lookup_circular(run.input, visited_path, run.record, &observer);
-}
-
-// Whether the old label file holds a record below the directory (a path
-// that begins with it, a to z in either case).  The file's position, which
-// the circular lookup lives on, is kept; a file that cannot be read counts
-// as holding one.
-bool has_records_below(FILE* input, const char* directory) {
-  long position = std::ftell(input);
-  if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
-  labels::LabelRecord record;  // not the run's buffer, whose bytes carry over
-  bool found = false;
-  while (!found && labels::read_record(input, record))
-    found = ascii::starts_with_ignoring_case({record.path, strnlen(record.path, labels::kPathSize)}, directory);
-  if (std::ferror(input)) found = true;
-  std::clearerr(input);
-  if (std::fseek(input, position, SEEK_SET) != 0) found = true;
-  return found;
-}
-
 void warn_left_out(const char* directory) {
   console::std_printf("Warning: directory %s not found or not readable, left out.\n", shown_path(directory).c_str());
 }
@@ -239,7 +87,7 @@ void warn_left_out(const char* directory) {
 // a failure for one whose descriptions the rebuild would otherwise drop.
 MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const char* directory) {
   if (!search.unreadable()) return MergeStatus::Ok;
-  if (!has_records_below(run.input, directory)) {
+  if (!run.old_file.holds_below(directory)) {
     if (run.current_root != nullptr && std::strcmp(directory, run.current_root) == 0) warn_left_out(directory);
     return MergeStatus::Ok;
   }
@@ -251,7 +99,7 @@ MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const cha
 // gone since its parent listed it): the rebuild stops when the old label file
 // has descriptions below it, else it goes on without it and says so.
 MergeStatus directory_unreachable(MergeRun& run, const char* directory) {
-  if (has_records_below(run.input, directory)) {
+  if (run.old_file.holds_below(directory)) {
     std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
     return MergeStatus::DirectoryError;
   }
@@ -278,25 +126,11 @@ std::string folded_path(const char* path) {
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   show(visited_path, run.record);
-  bool found = false, near = false;
   size_t index = 0;
-  if (run.filter && next_record_is(run, visited_path, index)) {
-    found = near = true;
-  } else if (run.filter && !run.filter->may_hold(visited_path)) {
-    pass_over_missing(run, visited_path);
-  } else if (run.filter) {
-    found = look_up_perhaps(run, visited_path);
-  } else {
-    ShowOnRewind observer(visited_path);
-    found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
-  }
-  if (!near && std::ferror(run.input)) return MergeStatus::ReadError;
+  const MergeCursor::Lookup lookup = run.old_file.look_up(visited_path, run.record, show, index);
+  if (lookup == MergeCursor::Lookup::ReadError) return MergeStatus::ReadError;
 
-  if (found) {
-    if (!near) {
-      long end = std::ftell(run.input);
-      index = end >= labels::kRecordSize ? static_cast<size_t>(end / labels::kRecordSize - 1) : 0;
-    }
+  if (lookup == MergeCursor::Lookup::Found) {
     if (index < run.carried.size()) run.carried[index] = true;
     size_t edits = run.operator_edited.size();
     if (run.flags->ask_all) review_label(run, visited_path);

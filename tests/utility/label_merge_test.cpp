@@ -84,14 +84,14 @@ class LabelMerge : public platform_test::TempTree {
     flags.ask_all = enter_keys > 0;
     sorvik::OldPathFilter filter;
     sorvik::MergeRun run;
-    run.input = input;
+    run.old_file.read(input);
     run.output = output;
     run.start_time = 1234567;
     run.default_label = default_label;
     run.flags = &flags;
     if (lookup != Lookup::Plain) {
       EXPECT_TRUE(filter.learn(input, lookup == Lookup::TinyFilter ? 1 : 0));
-      run.filter = &filter;
+      run.old_file.use_filter(&filter);
     }
     outcome.status = sorvik::walk_directory(run, "C:\\AREA\\", "*.*");
     std::fclose(input);
