@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "labels/label_file.h"
+#include "module/user_settings.h"
 #include "module/virtual_path.h"
 #include "platform/dos_files.h"
 #include "platform/dos_rules.h"
@@ -45,8 +46,7 @@ AreaPaths make_area_paths(const UserProfile& profile) {
   s.drive_count = static_cast<int16_t>(profile.areas.size());
   s.sy_bits = static_cast<int16_t>(profile.privileges);
   brimlo::build_personal_root(paths.session, dos::current_drive());
-  s.privileged = (s.sy_bits & 2) != 0;
-  s.dos_allowed = (s.sy_bits & 4) != 0;
+  brimlo::derive_privileges(s);
   return paths;
 }
 

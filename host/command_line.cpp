@@ -1,9 +1,8 @@
 #include "host/command_line.h"
 
 #include <algorithm>
-#include <array>
-
 #include "platform/ascii.h"
+#include "platform/dos_rules.h"
 
 namespace host {
 
@@ -13,24 +12,9 @@ const char* const kCallsignRule =
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_letter_or_digit(char c) { return ascii::is_letter(c) || is_digit(c); }
-
-// DOS opens these names as devices in every directory: a state file called
-// CON would write the user's path to the screen.
-bool is_device_name(std::string_view base) {
-  static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
-  std::string name;
-  for (char c : base) name += ascii::upper(c);
-  for (auto device : kPlain)
-    if (name == device) return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
-         name[3] <= '9';
-}
-
 bool letters_and_digits(std::string_view text, size_t longest) {
-  return !text.empty() && text.size() <= longest && std::all_of(text.begin(), text.end(), is_letter_or_digit);
+  return !text.empty() && text.size() <= longest &&
+         std::all_of(text.begin(), text.end(), ascii::is_letter_or_digit);
 }
 
 }  // namespace
@@ -40,8 +24,10 @@ bool callsign_valid(std::string_view callsign) {
   std::string_view call = callsign.substr(0, dash);
   size_t slash = call.find('/');
   std::string_view base = call.substr(0, slash);
-  if (!letters_and_digits(base, 6) || std::none_of(base.begin(), base.end(), is_digit)) return false;
-  if (is_device_name(base)) return false;
+  if (!letters_and_digits(base, 6) || std::none_of(base.begin(), base.end(), ascii::is_digit)) return false;
+  // DOS opens a device's name in every directory: a state file called CON
+  // would write the user's path to the screen.
+  if (dos::device_name(base)) return false;
   if (slash != std::string_view::npos && !letters_and_digits(call.substr(slash + 1), 4)) return false;
   if (dash == std::string_view::npos) return true;
   std::string_view ssid = callsign.substr(dash + 1);
@@ -60,8 +46,7 @@ size_t command_tail_length(const std::vector<std::string>& arguments) {
   return length;
 }
 
-CheckedLine check_command_line(std::string_view typed, size_t full_length, bool truncated,
-                               std::string_view callsign, std::string_view flag) {
+CheckedLine check_command_line(std::string_view typed, std::string_view callsign, std::string_view flag) {
   CheckedLine line;
   const size_t fixed = 2 + callsign.size() + flag.size();
   const auto too_long = [&](size_t tail) {
@@ -69,11 +54,6 @@ CheckedLine check_command_line(std::string_view typed, size_t full_length, bool 
                    " characters, and only " + std::to_string(kCommandTailLimit) + " fit (" +
                    std::to_string(kCommandTailLimit - fixed - 1) + " for what you type)";
   };
-  if (truncated) {
-    too_long(fixed + 1 + full_length);
-    return line;
-  }
-
   std::string bytes(typed);
   for (char c : bytes) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
@@ -86,15 +66,7 @@ CheckedLine check_command_line(std::string_view typed, size_t full_length, bool 
     return line;
   }
 
-  std::string word;
-  for (char c : bytes + ' ') {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) line.words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
-    }
-  }
+  for (std::string_view word : ascii::words(bytes)) line.words.emplace_back(word);
   size_t tail = fixed + command_tail_length(line.words);
   if (tail > kCommandTailLimit) {
     too_long(tail);

@@ -11,9 +11,6 @@
 namespace host {
 
 constexpr size_t kCommandTailLimit = 127;
-// Input lines are kept up to this many bytes; anything longer is refused
-// whole, never cut into a shorter command.
-constexpr size_t kInputLineLimit = 4096;
 
 // A callsign: 1 to 6 letters and digits with at least one digit, none of
 // the DOS device names (COM1, LPT1, ...), optionally a portable suffix
@@ -30,11 +27,9 @@ struct CheckedLine {
 };
 
 // Splits a typed line (code page 437 bytes) into the module's command words and checks that
-// the whole command tail " CALL FLAG WORD ..." fits.  `truncated` says that
-// the reader dropped bytes beyond kInputLineLimit; `full_length` is the length
-// it saw.
-CheckedLine check_command_line(std::string_view typed, size_t full_length, bool truncated,
-                               std::string_view callsign, std::string_view flag);
+// the whole command tail " CALL FLAG WORD ..." fits.  A line longer than the
+// link takes never gets here: the link refuses it whole (Link::Read::TooLong).
+CheckedLine check_command_line(std::string_view typed, std::string_view callsign, std::string_view flag);
 
 // The command tail that a vector of arguments makes: each preceded by a blank.
 size_t command_tail_length(const std::vector<std::string>& arguments);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "module/user_settings.h"
 #include "platform/ascii.h"
 #include "platform/station_config.h"
 
@@ -19,25 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The module reads USRINFO.DAT lines of at most 79 characters, line end
-// included, and keeps the personal directory in 69 and each root in 80.
-constexpr size_t kSettingsLineLimit = 78;
-constexpr size_t kPersonalDirLimit = 69;
-constexpr size_t kDriveRootLimit = 80;
-constexpr size_t kDriveSlots = 5;
-
-
 // The blanks inih leaves inside a section's brackets and around a part.
 std::string trim(std::string_view text) { return std::string(ascii::trim(text, " \t\r\n")); }
 
-struct Reader {
+// A configuration being filled in, entry by entry.
+struct ConfigInProgress {
   StationConfig& config;
   std::string base_dir;
   std::string error;
   std::string current_user;  // the [user X] being read, upper-cased
 };
 
-std::string host_dir(const Reader& r, const std::string& value) {
+std::string host_dir(const ConfigInProgress& r, const std::string& value) {
   return station_config::host_directory(value, r.base_dir);
 }
 
@@ -71,13 +65,13 @@ bool parse_switch(const std::string& value, bool& out) {
   return false;
 }
 
-bool set_drives(Reader& r, const std::string& value) {
+bool set_drives(ConfigInProgress& r, const std::string& value) {
   return station_config::drive_table(value, r.base_dir, r.config.drives);
 }
 
 // One key of [station]; false for a value that does not parse, and an
 // unknown key is an error too, so that a typing mistake is not ignored.
-bool station_key(Reader& r, const std::string& key, const std::string& value) {
+bool station_key(ConfigInProgress& r, const std::string& key, const std::string& value) {
   StationConfig& c = r.config;
   long long number = 0;
   double real = 0;
@@ -130,7 +124,7 @@ bool station_key(Reader& r, const std::string& key, const std::string& value) {
   return false;
 }
 
-bool user_key(Reader& r, UserProfile& user, const std::string& key, const std::string& value) {
+bool user_key(ConfigInProgress& r, UserProfile& user, const std::string& key, const std::string& value) {
   long long number = 0;
   if (key == "areas") {
     user.areas.clear();
@@ -145,7 +139,7 @@ bool user_key(Reader& r, UserProfile& user, const std::string& key, const std::s
   return false;
 }
 
-UserProfile& user_section(Reader& r, const std::string& call) {
+UserProfile& user_section(ConfigInProgress& r, const std::string& call) {
   if (call == "*") {
     if (!r.config.default_profile) r.config.default_profile = UserProfile{"*", {}, {}, 0, {}};
     return *r.config.default_profile;
@@ -155,7 +149,7 @@ UserProfile& user_section(Reader& r, const std::string& call) {
   return user;
 }
 
-bool on_entry(Reader& r, const IniEntry& entry) {
+bool on_entry(ConfigInProgress& r, const IniEntry& entry) {
   const std::string s = trim(entry.section), key = trim(entry.name), v = trim(entry.value);
   bool ok;
   if (s == "station") {
@@ -242,11 +236,11 @@ bool read_config(const std::string& path, StationConfig& config, std::string& er
     error = path + ": cannot be read";
     return false;
   }
-  Reader reader{config, fs::absolute(fs::path(path)).parent_path().string(), {}, {}};
+  ConfigInProgress reading{config, fs::absolute(fs::path(path)).parent_path().string(), {}, {}};
   config.config_file = path;
-  int line = parse_ini(text, [&](const IniEntry& entry) { return on_entry(reader, entry); }, nullptr);
+  int line = parse_ini(text, [&](const IniEntry& entry) { return on_entry(reading, entry); }, nullptr);
   if (line != 0) {
-    error = path + ":" + std::to_string(line) + ": " + (reader.error.empty() ? "not an INI line" : reader.error);
+    error = path + ":" + std::to_string(line) + ": " + (reading.error.empty() ? "not an INI line" : reading.error);
     return false;
   }
   if (config.drives.empty()) {
@@ -277,7 +271,7 @@ const UserProfile* profile_for(const StationConfig& config, const std::string& c
 }
 
 bool validate_profile(const UserProfile& profile, std::string& error) {
-  if (profile.areas.size() > kDriveSlots) {
+  if (profile.areas.size() > brimlo::kDriveRootCount) {
     error = "areas: at most 5 roots (C: to G:), not " + std::to_string(profile.areas.size());
     return false;
   }
@@ -287,28 +281,22 @@ bool validate_profile(const UserProfile& profile, std::string& error) {
       error = "areas: \"" + root + "\" is not a DOS directory with drive and final backslash";
       return false;
     }
-    if (root.size() > kDriveRootLimit) {
+    if (root.size() > brimlo::kDriveRootLimit) {
       error = "areas: \"" + root + "\" is longer than 80 characters";
       return false;
     }
   }
-  std::string text = usrinfo_text(profile);
+  std::string text = brimlo::settings_text(profile.personal, profile.areas, profile.privileges);
   size_t us = text.find("US=");
-  if (text.find('\r', us) - us > kSettingsLineLimit) {
+  if (text.find('\r', us) - us > brimlo::kSettingsLineLimit) {
     error = "areas: the US= line would be longer than the module reads (78 characters)";
     return false;
   }
-  if (profile.personal.size() > kPersonalDirLimit || profile.personal.find_first_of(" \t") != std::string::npos) {
+  if (profile.personal.size() > brimlo::kPersonalDirLimit || profile.personal.find_first_of(" \t") != std::string::npos) {
     error = "personal: one word of at most 69 characters";
     return false;
   }
   return true;
-}
-
-std::string usrinfo_text(const UserProfile& profile) {
-  std::string us;
-  for (const auto& root : profile.areas) us += (us.empty() ? "" : " ") + root;
-  return "PR=" + profile.personal + "\r\nUS=" + us + "\r\nSY=" + std::to_string(profile.privileges) + "\r\n";
 }
 
 }  // namespace host

@@ -91,7 +91,4 @@ const UserProfile* profile_for(const StationConfig& config, const std::string& c
 // Checks that a profile fits the fields the module reads.
 bool validate_profile(const UserProfile& profile, std::string& error);
 
-// USRINFO.DAT as written before every run: PR=, US=, SY= lines, CR LF.
-std::string usrinfo_text(const UserProfile& profile);
-
 }  // namespace host

@@ -8,6 +8,7 @@
 #include "host/pager.h"
 #include "host/upload_description.h"
 #include "host/yapp.h"
+#include "module/host_contract.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/dos_rules.h"
@@ -27,12 +28,12 @@ struct DirectiveWord {
 };
 
 constexpr std::array<DirectiveWord, 6> kDirectiveWords = {{
-    {"W", DirectiveKind::List, true},
-    {"YD", DirectiveKind::Download, true},
-    {"YU", DirectiveKind::Upload, true},
-    {"V", DirectiveKind::Type, true},
-    {"I", DirectiveKind::Info, false},
-    {"SYS", DirectiveKind::Operator, false},
+    {brimlo::kListDirective, DirectiveKind::List, true},
+    {brimlo::kDownloadDirective, DirectiveKind::Download, true},
+    {brimlo::kUploadDirective, DirectiveKind::Upload, true},
+    {brimlo::kTypeDirective, DirectiveKind::Type, true},
+    {brimlo::kInfoDirective, DirectiveKind::Info, false},
+    {brimlo::kOperatorDirective, DirectiveKind::Operator, false},
 }};
 
 // Long text leaves in pieces of about this size.
@@ -42,11 +43,11 @@ bool is_directory_attr(uint8_t attributes) { return (attributes & dos::kAttrDire
 
 
 // A pause waits as the prompt does: idle 0 sets no limit.
-int wait_ms(const UserLink& user) {
+int wait_ms(const ConnectedUser& user) {
   return user.config.idle_minutes > 0 ? static_cast<int>(user.config.idle_minutes * 60000) : -1;
 }
 
-bool say(UserLink& user, const std::string& line) { return user.link.send_text("\r\n" + line + "\r\n"); }
+bool say(ConnectedUser& user, const std::string& line) { return user.link.send_text("\r\n" + line + "\r\n"); }
 
 YappOptions yapp_options(const StationConfig& c) {
   YappOptions o;
@@ -78,7 +79,7 @@ std::string format_line(const dos::DirEntry& entry) {
 
 
 // The directive's file; the reason is for the user.
-bool resolve(const UserLink& user, const Directive& directive, AreaFile& file, std::string& reason) {
+bool resolve(const ConnectedUser& user, const Directive& directive, AreaFile& file, std::string& reason) {
   if (directive.argument.empty()) return reason = "no file named", false;
   return area_file(user.paths, directive.argument, file, reason);
 }
@@ -89,7 +90,7 @@ std::string folder_of(const std::string& dos_path) {
   return dos_path.size() > 3 && dos_path.back() == '\\' ? dos_path.substr(0, dos_path.size() - 1) : dos_path;
 }
 
-bool list_directory(const Directive& directive, UserLink& user) {
+bool list_directory(const Directive& directive, ConnectedUser& user) {
   // A pattern in the last component searches the directory before it, which
   // has to be a place of the user's; the search itself applies the pattern.
   const std::string& argument = directive.argument;
@@ -127,7 +128,7 @@ bool list_directory(const Directive& directive, UserLink& user) {
 
 // A text file as DOS types it: CR bytes dropped, a Ctrl-Z ends it.  It goes
 // out block by block, whatever its size.
-bool type_file(const Directive& directive, UserLink& user) {
+bool type_file(const Directive& directive, ConnectedUser& user) {
   AreaFile file;
   std::string reason;
   if (!resolve(user, directive, file, reason)) return say(user, "Not shown: " + reason);
@@ -158,7 +159,7 @@ bool type_file(const Directive& directive, UserLink& user) {
 
 // Every transfer's outcome, failed or refused ones too, with the file on
 // this system it concerned.
-void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
+void log_transfer(const ConnectedUser& user, const char* way, const YappResult& r) {
   std::string line = user.call + " " + way + " " + (r.name.empty() ? "?" : system_log::escaped(r.name)) + " " +
                      std::to_string(r.bytes) + " bytes: " + (r.ok ? "done" : "failed, " + system_log::escaped(r.reason));
   if (!r.detail.empty()) line += " (" + system_log::escaped(r.detail) + ")";
@@ -166,14 +167,14 @@ void log_transfer(const UserLink& user, const char* way, const YappResult& r) {
   (r.ok ? system_log::log_line : system_log::log_warning)(line);
 }
 
-void log_refusal(const UserLink& user, const char* way, const Directive& directive, const std::string& reason,
+void log_refusal(const ConnectedUser& user, const char* way, const Directive& directive, const std::string& reason,
                  const std::string& host_path = {}) {
   system_log::log_warning(user.call + " " + way + " " + system_log::escaped(directive.argument) + " not started: " +
                           system_log::escaped(reason) +
                           (host_path.empty() ? "" : "; file " + system_log::escaped(host_path)));
 }
 
-bool send_file(const Directive& directive, UserLink& user) {
+bool send_file(const Directive& directive, ConnectedUser& user) {
   AreaFile file;
   std::string reason;
   auto refuse = [&](const std::string& why, const std::string& host_path = {}) {
@@ -199,7 +200,7 @@ bool send_file(const Directive& directive, UserLink& user) {
                              : "Transfer of " + file.dos_name + " failed: " + result.reason);
 }
 
-bool receive_file(const Directive& directive, UserLink& user) {
+bool receive_file(const Directive& directive, ConnectedUser& user) {
   AreaFile file;
   std::string reason;
   auto refuse = [&](const std::string& why, const std::string& host_path = {}) {
@@ -309,9 +310,9 @@ bool directory_listing(const std::string& real_pattern, const std::string& shown
   return out.send(text + footer);
 }
 
-std::string station_info(const UserLink& user) {
-  const int bits = user.profile.privileges;
-  const bool privileged = (bits & 2) != 0;
+std::string station_info(const ConnectedUser& user) {
+  const bool privileged = brimlo::is_privileged(user.profile.privileges);
+  const bool dos_allowed = brimlo::may_run_dos(user.profile.privileges);
   std::string drives;
   for (size_t i = 0; i < user.profile.areas.size(); ++i) {
     drives += std::string(1, static_cast<char>('C' + i)) + ":";
@@ -326,10 +327,10 @@ std::string station_info(const UserLink& user) {
   std::strftime(now, sizeof now, "%Y-%m-%d %H:%M", &local);
   return "\r\nStation " + user.config.name + "\r\n  Connected: " + user.call + "\r\n  Drives: " + drives +
          (privileged ? "\r\n  Every drive may be named by its real path" : "") +
-         ((bits & 4) ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
+         (dos_allowed ? "\r\n  DOS commands allowed" : "") + "\r\n  Local time " + now + "\r\n";
 }
 
-bool carry_out(const Directive& directive, UserLink& user) {
+bool carry_out(const Directive& directive, ConnectedUser& user) {
   // Module runs and uploads changed the areas since the last search here.
   dos::forget_directory_cache();
   switch (directive.kind) {

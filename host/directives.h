@@ -32,7 +32,7 @@ struct SplitReply {
 SplitReply split_directive(std::string_view reply);
 
 // What one connected user's directives need.
-struct UserLink {
+struct ConnectedUser {
   const StationConfig& config;
   const UserProfile& profile;
   const AreaPaths& paths;
@@ -46,10 +46,10 @@ struct UserLink {
 constexpr const char* kUploadLockName = "UPLOAD.LCK";
 
 // False when the link ended meanwhile.
-bool carry_out(const Directive& directive, UserLink& user);
+bool carry_out(const Directive& directive, ConnectedUser& user);
 
 // The station information of I, at the BBS prompt as in the file area.
-std::string station_info(const UserLink& user);
+std::string station_info(const ConnectedUser& user);
 
 // The plain listing that W shows, sent as it is found by a directory search
 // over a real DOS pattern; `shown` is the virtual pattern in its heading; an

@@ -1,5 +1,7 @@
 #include "host/module_run.h"
 
+#include "module/host_contract.h"
+#include "module/user_settings.h"
 #include "platform/child_process.h"
 #include "platform/host_file.h"
 #include "platform/system_log.h"
@@ -14,8 +16,9 @@ std::vector<std::string> module_environment(const StationConfig& config, const U
 }
 
 bool write_user_settings(const StationConfig& config, const UserProfile& profile, const UserFiles& files) {
-  return host_file::replace_whole(files.folder + "/USRINFO.DAT", usrinfo_text(profile), config.file_mode,
-                                  /*durable=*/false);
+  return host_file::replace_whole(files.folder + "/" + brimlo::kSettingsFile,
+                                  brimlo::settings_text(profile.personal, profile.areas, profile.privileges),
+                                  config.file_mode, /*durable=*/false);
 }
 
 ModuleRun run_module(const StationConfig& config, const UserFiles& files, bool first_run,

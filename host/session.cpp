@@ -21,33 +21,28 @@
 #include "platform/session_folder.h"
 #include "platform/system_log.h"
 
+#include "module/host_contract.h"
 #include "platform/ascii.h"
 
 namespace host {
 
 namespace {
 
-
-std::string trim(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
+// The first word of a line, upper-cased; `after` is where it ends in the
+// line trimmed of blanks and tabs (npos: the line is that word).
 std::string upper_word(const std::string& line, size_t& after) {
-  std::string t = trim(line);
-  size_t blank = t.find_first_of(" \t");
-  std::string word = t.substr(0, blank);
-  for (char& c : word) c = ascii::upper(c);
-  after = blank == std::string::npos ? std::string::npos : blank;
-  return word;
+  std::string_view t = ascii::trim(line);
+  size_t blank = t.find_first_of(ascii::kBlanks);
+  after = blank;
+  return ascii::upper_case(t.substr(0, blank));
 }
 
 enum class Place { FileArea, Bbs, Ended };
 
-class Session {
+// One connected user on one link (a module run's own state is brimlo::Session).
+class Connection {
  public:
-  Session(const StationConfig& config, Link& link, std::string peer)
+  Connection(const StationConfig& config, Link& link, std::string peer)
       : config_(config), link_(link), from_peer_(peer.empty() ? std::string() : " from " + peer) {}
 
   int run(const LinkStart& start);
@@ -82,7 +77,7 @@ class Session {
   const std::string from_peer_;  // " from ADDRESS" for the log, where the link gives one
 };
 
-bool Session::read_line(std::string& line, bool& too_long) {
+bool Connection::read_line(std::string& line, bool& too_long) {
   too_long = false;
   const int idle_ms = config_.idle_minutes > 0 ? static_cast<int>(config_.idle_minutes * 60000) : -1;
   switch (read_prompt_line(link_, line, idle_ms)) {
@@ -104,13 +99,13 @@ bool Session::read_line(std::string& line, bool& too_long) {
   return false;
 }
 
-bool Session::identify(const LinkStart& start) {
+bool Connection::identify(const LinkStart& start) {
   std::string call = start.call;
   const bool typed = call.empty() && config_.first_line_call;
   if (typed) {
     bool too_long = false;
     if (!read_line(call, too_long)) return false;
-    call = too_long ? std::string() : trim(call);
+    call = too_long ? std::string() : std::string(ascii::trim(call));
   }
   if (call.empty()) return ask_login();
   for (char& c : call) c = ascii::upper(c);
@@ -136,13 +131,13 @@ bool Session::identify(const LinkStart& start) {
 
 // Over links where nothing vouches for the callsign, the password does:
 // every profile, the default one too, needs a hash to be used this way.
-bool Session::ask_login() {
+bool Connection::ask_login() {
   link_.probe_telnet();
   for (int attempt = 1; attempt <= config_.login_tries; ++attempt) {
     std::string call, password;
     bool call_too_long = false, password_too_long = false;
     if (!send("\r\n" + config_.name + " login\r\nCallsign: ") || !read_line(call, call_too_long)) return false;
-    call = call_too_long ? std::string() : trim(call);
+    call = call_too_long ? std::string() : std::string(ascii::trim(call));
     for (char& c : call) c = ascii::upper(c);
     if (!link_.client_speaks_telnet()) send("(This link does not hide the password: it shows as you type it.)\r\n");
     link_.hide_typing(true);
@@ -184,31 +179,32 @@ bool Session::ask_login() {
   return false;
 }
 
-Place Session::act_on(const ModuleRun& run) {
+Place Connection::act_on(const ModuleRun& run) {
   if (run.stopped) return Place::Ended;
   if (!run.started) {
     system_log::log_warning("module not run for " + call_ + ": " + run.error);
     send("\r\nThe file area is not available just now (" + run.error + ").\r\n");
     return Place::Bbs;
   }
-  switch (run.status) {
-    case 1:
+  switch (static_cast<brimlo::ExitStatus>(run.status)) {
+    case brimlo::ExitStatus::Continue:
       return send(run.output) ? Place::FileArea : Place::Ended;
-    case 0:
+    case brimlo::ExitStatus::BbsPrompt:
       return send(run.output) ? Place::Bbs : Place::Ended;
-    case 2: {
+    case brimlo::ExitStatus::EndLink: {
       // The module's closing "B" line is an order to the host, not text.
       SplitReply split = split_directive(run.output);
-      send((split.directive.line == "B" ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
+      const bool closing_line = split.directive.line == brimlo::kEndLinkLine;
+      send((closing_line ? split.shown : run.output) + "\r\nLink closed.  73\r\n");
       end_reason_ = "bye";
       return Place::Ended;
     }
-    case 3: {
+    case brimlo::ExitStatus::HostDirective: {
       SplitReply split = split_directive(run.output);
       // Nothing may come between a transfer's command and its first frame
       // but what the module itself said.
       if (!split.shown.empty() && !send(split.shown)) return Place::Ended;
-      UserLink user{config_, *profile_, paths_, link_, call_, page_};
+      ConnectedUser user{config_, *profile_, paths_, link_, call_, page_};
       if (!carry_out(split.directive, user)) return Place::Ended;
       return prompt_again();
     }
@@ -220,21 +216,23 @@ Place Session::act_on(const ModuleRun& run) {
   }
 }
 
-Place Session::run_module_with(const std::vector<std::string>& words, bool first_run) {
+Place Connection::run_module_with(const std::vector<std::string>& words, bool first_run) {
   return act_on(run_module(config_, files_, first_run, words, !link_.input_waiting()));
 }
 
 // The module writes no prompt after a directive or for a line the front
 // refused: a run without words shows where the next command starts.
-Place Session::prompt_again() {
+Place Connection::prompt_again() {
   ModuleRun run = run_module(config_, files_, false, {}, !link_.input_waiting());
-  return run.status == 3 ? Place::FileArea : act_on(run);
+  const bool directive = run.status == static_cast<int>(brimlo::ExitStatus::HostDirective);
+  return directive ? Place::FileArea : act_on(run);
 }
 
-bool Session::page_command(const std::string& line) {
+bool Connection::page_command(const std::string& line) {
   size_t after = 0;
   if (upper_word(line, after) != "PAGE") return false;
-  std::string value = after == std::string::npos ? std::string() : trim(trim(line).substr(after));
+  const std::string_view rest = after == std::string::npos ? std::string_view() : ascii::trim(line).substr(after);
+  const std::string value(ascii::trim(rest));
   int lines = -1;
   if (!value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos)
     lines = std::stoi(value);
@@ -245,7 +243,7 @@ bool Session::page_command(const std::string& line) {
   return true;
 }
 
-Place Session::file_area() {
+Place Connection::file_area() {
   if (first_run_) {
     first_run_ = false;
     return run_module_with({}, true);
@@ -260,7 +258,7 @@ Place Session::file_area() {
   }
   system_log::log_line(call_ + ": " + system_log::escaped(line));
   if (page_command(line)) return prompt_again();
-  CheckedLine checked = check_command_line(line, line.size(), false, files_.state, "1");
+  CheckedLine checked = check_command_line(line, files_.state, "1");
   if (!checked.accepted) {
     system_log::log_warning(call_ + ": not run: " + checked.refusal);
     send("\r\nNot sent: " + checked.refusal + "\r\n");
@@ -270,7 +268,7 @@ Place Session::file_area() {
   return run_module_with(checked.words, false);
 }
 
-Place Session::bbs_prompt() {
+Place Connection::bbs_prompt() {
   if (!send("\r\n" + config_.name + " BBS>\r\n")) return Place::Ended;
   std::string line;
   bool too_long = false;
@@ -289,7 +287,7 @@ Place Session::bbs_prompt() {
     return Place::Ended;
   }
   if (word == "I") {
-    UserLink user{config_, *profile_, paths_, link_, call_, page_};
+    ConnectedUser user{config_, *profile_, paths_, link_, call_, page_};
     return send(station_info(user)) ? Place::Bbs : Place::Ended;
   }
   if (!word.empty() && page_command(line)) return Place::Bbs;
@@ -300,7 +298,7 @@ Place Session::bbs_prompt() {
 // Each connection, each SSID of one callsign too, keeps its own files, and
 // no module run waits for another session's.  The folders of sessions that
 // were killed outright are swept here, before this one makes its own.
-bool Session::make_user_files() {
+bool Connection::make_user_files() {
   const std::string parent = config_.sessions.empty() ? session_folder::default_parent() : config_.sessions;
   std::string error;
   if (host_file::lies_below(parent, config_.pg)) {
@@ -319,7 +317,7 @@ bool Session::make_user_files() {
   return false;
 }
 
-int Session::run(const LinkStart& start) {
+int Connection::run(const LinkStart& start) {
   if (!host_file::change_directory(config_.pg)) {
     system_log::log_warning("cannot enter the PG directory " + config_.pg);
     send("\r\nThe station is not available just now.\r\n");
@@ -374,7 +372,7 @@ int run_session(const StationConfig& config, const LinkStart& start, LinkPort& p
   child_process::adopt_orphans();
   int status = 1;
   try {
-    status = Session(config, link, start.peer).run(start);
+    status = Connection(config, link, start.peer).run(start);
   } catch (const std::exception& error) {
     // Caught, so that the session's folder is removed on the way out.
     system_log::log_warning(std::string("session ended by an error: ") + error.what());

@@ -13,7 +13,7 @@
 namespace host {
 
 
-bool ask_upload_description(UserLink& user, const AreaFile& file) {
+bool ask_upload_description(ConnectedUser& user, const AreaFile& file) {
   const std::string own = file_id::archive_description(file.host_path);
   const std::string offer = own.empty() ? "Enter for none" : "Enter for \"" + own + "\"";
   if (!user.link.send_text("\r\nDescription of " + file.dos_name + " (" + offer + "):\r\n")) return false;

@@ -10,6 +10,6 @@ namespace host {
 
 // Asks, reads one line and stores the label (Enter: the archive's own
 // description, or no record at all).  False when the link ended meanwhile.
-bool ask_upload_description(UserLink& user, const AreaFile& file);
+bool ask_upload_description(ConnectedUser& user, const AreaFile& file);
 
 }  // namespace host

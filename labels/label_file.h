@@ -24,7 +24,6 @@ constexpr int kRecordSize = 128;
 constexpr int kPathSize = 80;    // 79 characters and a zero byte
 constexpr int kLabelSize = 40;   // 39 characters and a zero byte
 constexpr int kLabelWidth = 39;
-constexpr size_t kBrimloReadBuffer = 10240;
 constexpr size_t kSorvikReadBuffer = 0x4000;
 
 // Byte layout on disk, identical on every host.  The stamp is a signed

@@ -88,6 +88,17 @@ bool FolderLabels::gather(labels::RecordBlocks& file, const char* prefix, size_t
 
 FolderLabels::Lookup FolderLabels::lookup(labels::RecordBlocks& file, const char* entry_path,
                                           labels::LabelRecord& record) {
+  // A folder listed in the order its records were written finds each at
+  // the record after the last: the circular lookup's first look, and so
+  // its answer whenever the path is there.
+  // A read that fails here is left to the lookup below, which reads where
+  // it must and reports what it meets.
+  if (position_ < record_count_) {
+    if (file.read_at(position_, record) == 1 && same_path_ignoring_case(record.path, entry_path)) {
+      ++position_;
+      return Lookup::Found;
+    }
+  }
   uint64_t hash = kHashStart;
   for (const char* c = entry_path + prefix_length_; *c; ++c) hash = hash_step(hash, *c);
   auto first = std::lower_bound(candidates_.begin(), candidates_.end(), Candidate{hash, 0});

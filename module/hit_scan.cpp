@@ -76,103 +76,187 @@ bool contains_key(const char* text, size_t length, const char* key, size_t key_l
   return false;
 }
 
-// FIND's way through a block: the key can lie only where its rarest byte
-// lies, in either letter case, so the host's byte search skips to those
-// places and the record is looked at only where the key stands there whole
-// within the field searched.  Which byte is rarest is taken from a few
-// records of each block, since the file's own paths decide it (a digit of
-// every path, a letter of every label); when even the rarest is in most
-// records, every record is looked at, as skipping would then cost more.
+// Where and what FIND compares: the key, the field searched within a
+// record, and the adjacent pair of key bytes that each place of the field is
+// first compared with (a letter with its case bit set on both sides).
+struct KeyPattern {
+  const char* key = nullptr;  // upper case
+  size_t length = 0;
+  size_t begin = 0, end = 0;  // the field searched, within a record
+  size_t pair_at = 0;         // where the pair stands in the key
+  unsigned char pair[2] = {};
+  unsigned char fold[2] = {};
+
+  bool key_here(const char* text) const {
+    for (size_t j = 0; j < length; ++j)
+      if (ascii::upper(text[j]) != key[j]) return false;
+    return true;
+  }
+};
+
+// Bytes side by side in the compilers' own vector types (SSE2 on x86-64,
+// NEON on ARM), with no CPU header.  Bit i of lanes_set is lane i of a
+// comparison that held.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Signed16 = char __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline unsigned lanes_set(const Bytes16& held) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<const Signed16&>(held)));
+#else
+  unsigned bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<unsigned>(held[i] & 1) << i;
+  return bits;
+#endif
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BRIMLO_WIDE_LOOKS 1
+// Thirty-two places a look, where the processor has them (asked once, at
+// the first block): a path's text then mostly ends within one look.
+using Bytes32 = unsigned char __attribute__((vector_size(32)));
+using Signed32 = char __attribute__((vector_size(32)));
+
+// Taken by reference: a 32-byte vector passed by value outside AVX code
+// would change the calling convention.
+[[gnu::target("avx2")]] inline unsigned lanes_set(const Bytes32& held) {
+  return static_cast<unsigned>(__builtin_ia32_pmovmskb256(reinterpret_cast<const Signed32&>(held)));
+}
+#endif
+
+// The first record from `from` on whose field may hold the key: the key
+// can lie only where its pair lies, before the field's first zero, so each
+// field is compared with the pair a vector's width of places at a time up
+// to its first zero, and the key is compared only where the pair is.  The
+// last look of a field overlaps the one before so that none goes past it.
+template <class Bytes>
+[[gnu::always_inline]] inline size_t next_candidate(const KeyPattern& p, const char* base, size_t from,
+                                                    size_t records) {
+  constexpr size_t kWidth = sizeof(Bytes);
+  Bytes first_fold, first, second_fold, second;
+  for (size_t i = 0; i < kWidth; ++i) {
+    first_fold[i] = p.fold[0];
+    first[i] = p.pair[0];
+    second_fold[i] = p.fold[1];
+    second[i] = p.pair[1];
+  }
+  const Bytes zero = first ^ first;
+  const size_t last = p.end - kWidth - 1;  // the last look that stays within the field
+  for (size_t r = from; r < records; ++r) {
+    const char* record = base + r * labels::kRecordSize;
+    for (size_t at = p.begin;; at += kWidth) {
+      if (at > last) at = last;
+      Bytes here, next;
+      std::memcpy(&here, record + at, kWidth);
+      std::memcpy(&next, record + at + 1, kWidth);
+      const Bytes pair_here = ((here | first_fold) == first) & ((next | second_fold) == second);
+      const Bytes zero_here = here == zero;
+      // Most looks find neither: one test for both.
+      if (lanes_set(pair_here | zero_here) != 0) {
+        unsigned pairs = lanes_set(pair_here);
+        const unsigned zeros = lanes_set(zero_here);
+        if (zeros) pairs &= (zeros & -zeros) - 1;  // only the places before the zero
+        for (; pairs; pairs &= pairs - 1) {
+          const size_t place = at + static_cast<size_t>(__builtin_ctz(pairs));
+          if (place < p.begin + p.pair_at) continue;
+          const size_t start = place - p.pair_at;
+          if (start + p.length <= p.end && p.key_here(record + start)) return r;
+        }
+        if (zeros) break;
+      }
+      if (at == last) break;
+    }
+  }
+  return records;
+}
+
+size_t next_candidate_narrow(const KeyPattern& p, const char* base, size_t from, size_t records) {
+  return next_candidate<Bytes16>(p, base, from, records);
+}
+
+#ifdef BRIMLO_WIDE_LOOKS
+[[gnu::target("avx2")]] size_t next_candidate_wide(const KeyPattern& p, const char* base, size_t from,
+                                                   size_t records) {
+  return next_candidate<Bytes32>(p, base, from, records);
+}
+#endif
+
+// FIND's way through a block: to the records where two adjacent key bytes
+// stand side by side in the field searched, in either letter case.  A
+// single rare byte is not enough: a digit of a numbered name is in every
+// path.  Which pair is rarest is taken from a few records of each block,
+// since the file's own paths decide it; when even the rarest is in most
+// records, every record is looked at, as the comparisons would then cost
+// more.
 class KeySkip {
  public:
-  explicit KeySkip(const ScanQuery& query)
-      : key_(query.key),
-        length_(query.key_length),
-        begin_(query.label_search ? labels::kPathSize : 0),
-        end_(query.label_search ? labels::kPathSize + labels::kLabelSize : labels::kPathSize) {}
+  explicit KeySkip(const ScanQuery& query) {
+    pattern_.key = query.key;
+    pattern_.length = query.key_length;
+    pattern_.begin = query.label_search ? labels::kPathSize : 0;
+    pattern_.end = query.label_search ? labels::kPathSize + labels::kLabelSize : labels::kPathSize;
+#ifdef BRIMLO_WIDE_LOOKS
+    if (__builtin_cpu_supports("avx2")) next_ = next_candidate_wide;
+#endif
+  }
 
   // Calls visit(i) for every record i of the block that may hold the key in
   // its field, in order, until visit answers false; false then.
   template <class Visit>
   bool each_candidate(const labels::LabelRecord* run, long count, Visit visit) {
     const size_t records = static_cast<size_t>(count);
-    if (length_ > end_ - begin_) return true;  // no field holds it
+    if (pattern_.length > pattern_.end - pattern_.begin) return true;  // no field holds it
     if (!choose(run, records)) {
       for (size_t i = 0; i < records; ++i)
         if (!visit(i)) return false;
       return true;
     }
     const char* base = reinterpret_cast<const char*>(run);
-    const size_t size = records * labels::kRecordSize;
-    size_t found[2] = {0, 0};
-    bool searched[2] = {false, false};
-    // The first place the rare byte can stand in the field of record r.
-    auto first_place = [&](size_t r) { return r * labels::kRecordSize + begin_ + rare_at_; };
-    size_t from = first_place(0);
-    while (from < size) {
-      size_t at = size;
-      for (int v = 0; v < needles_; ++v) {
-        if (!searched[v] || (found[v] < from && found[v] != size)) {
-          const void* hit = std::memchr(base + from, needle_[v], size - from);
-          found[v] = hit ? static_cast<size_t>(static_cast<const char*>(hit) - base) : size;
-          searched[v] = true;
-        }
-        if (found[v] < at) at = found[v];
-      }
-      if (at == size) break;
-      const size_t start = at - rare_at_;
-      const size_t record = start / labels::kRecordSize, within = start % labels::kRecordSize;
-      if (within < begin_) {
-        from = first_place(record);
-      } else if (within + length_ > end_) {
-        from = first_place(record + 1);
-      } else if (key_here(base + start)) {
-        if (!visit(record)) return false;
-        from = first_place(record + 1);
-      } else {
-        from = at + 1;
-      }
-    }
+    for (size_t r = next_(pattern_, base, 0, records); r < records; r = next_(pattern_, base, r + 1, records))
+      if (!visit(r)) return false;
     return true;
   }
 
  private:
   static constexpr size_t kSampleRecords = 8;
+  static constexpr size_t kPairSlots = 1024;
 
-  // The rarest key byte in a sample of the block's records, whole, since
-  // the byte search meets every field; false when it is in most of them.
+  static size_t pair_slot(unsigned char a, unsigned char b) { return ((a * 31u) ^ b) % kPairSlots; }
+
+  // The rarest adjacent pair of key bytes in a sample of the block's
+  // records, counted in the field before its first zero; false when it is
+  // in most of them.  Slots that two pairs share only make a pair look
+  // commoner than it is.
   bool choose(const labels::LabelRecord* run, size_t records) {
-    uint16_t counts[256] = {};
+    const KeyPattern& p = pattern_;
+    if (p.length < 2) return false;
+    uint16_t counts[kPairSlots] = {};
     const size_t step = records > kSampleRecords ? records / kSampleRecords : 1;
     size_t sampled = 0;
     for (size_t r = 0; r < records; r += step, ++sampled) {
-      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&run[r]);
-      for (int i = 0; i < labels::kRecordSize; ++i) ++counts[static_cast<unsigned char>(ascii::upper(static_cast<char>(bytes[i])))];
+      const char* field = reinterpret_cast<const char*>(&run[r]) + p.begin;
+      for (size_t i = 0; i + 1 < p.end - p.begin && field[i + 1] != '\0'; ++i)
+        ++counts[pair_slot(static_cast<unsigned char>(ascii::upper(field[i])),
+                           static_cast<unsigned char>(ascii::upper(field[i + 1])))];
     }
+    auto count_at = [&](size_t i) {
+      return counts[pair_slot(static_cast<unsigned char>(p.key[i]), static_cast<unsigned char>(p.key[i + 1]))];
+    };
     size_t best = 0;
-    for (size_t i = 1; i < length_; ++i)
-      if (counts[static_cast<unsigned char>(key_[i])] < counts[static_cast<unsigned char>(key_[best])]) best = i;
-    if (counts[static_cast<unsigned char>(key_[best])] > sampled) return false;
-    rare_at_ = best;
-    const char upper = key_[best], lower = ascii::lower(upper);
-    needle_[0] = static_cast<unsigned char>(upper);
-    needle_[1] = static_cast<unsigned char>(lower);
-    needles_ = lower != upper ? 2 : 1;
+    for (size_t i = 1; i + 1 < p.length; ++i)
+      if (count_at(i) < count_at(best)) best = i;
+    if (count_at(best) > sampled) return false;
+    pattern_.pair_at = best;
+    for (int k = 0; k < 2; ++k) {
+      const char byte = p.key[best + static_cast<size_t>(k)];
+      pattern_.fold[k] = ascii::is_letter(byte) ? 0x20 : 0;
+      pattern_.pair[k] = static_cast<unsigned char>(byte) | pattern_.fold[k];
+    }
     return true;
   }
 
-  bool key_here(const char* text) const {
-    for (size_t j = 0; j < length_; ++j)
-      if (ascii::upper(text[j]) != key_[j]) return false;
-    return true;
-  }
-
-  const char* key_;
-  size_t length_;
-  size_t begin_, end_;  // the field searched, within a record
-  size_t rare_at_ = 0;  // where the rare byte stands in the key
-  unsigned char needle_[2] = {};
-  int needles_ = 1;
+  KeyPattern pattern_;
+  size_t (*next_)(const KeyPattern&, const char*, size_t, size_t) = next_candidate_narrow;
 };
 
 void show_hit(const labels::LabelRecord& record, const char* virtual_directory, const char* file_name,
@@ -273,7 +357,7 @@ void hit_scan(const Session& session, const ScanQuery& query) {
       }
     }
     // A read that fails must not read as "nothing found".
-    if (hits <= kHitLimit && count < 0) fatal_error(5);
+    if (hits <= kHitLimit && count < 0) fatal_error(FatalError::LabelsNotRead);
   }
   if (hits == 0) dos::out_printf("\nNo files\n");
 }
@@ -303,6 +387,7 @@ ExitStatus news_files(Session& session, Arguments args) {
     }
     hit_scan(session, query);
   } else {
+    // "to cek" as users know it: not to be mended.
     dos::out_printf("\nMax day 1 to 30 to cek\n");
   }
   print_spaced_prompt(session.virtual_path);
@@ -312,6 +397,7 @@ ExitStatus news_files(Session& session, Arguments args) {
 ExitStatus find_files(Session& session, Arguments args) {
   const char* word = args.at(0);
   if (!word) {
+    // The two blanks, and "Least 3 character" below, as users know them.
     dos::out_printf("\nFind search key  if /L find label\n\n");
   } else if (std::strlen(word) <= 2) {
     dos::out_printf("\nLeast 3 character from search key\n\n");

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "module/session.h"
+
 #include "platform/dos_files.h"
 #include "platform/text_file.h"
 
@@ -11,20 +13,19 @@ namespace brimlo {
 namespace {
 
 struct FatalMessage {
-  int number;
+  FatalError error;
   const char* text;
 };
 
 // The state file's new text is written under its name and this, beside it.
 constexpr const char* kStateSuffix = ".$$$";
 
-// No message is numbered 2.
 constexpr FatalMessage kFatalMessages[] = {
-    {1, "1:Unable to open USRINFO.DAT"},
-    {3, "3:Unable to create temporary files"},
-    {4, "4:Unable to read temporary files"},
-    {5, "5:Unable to read YAPPLBL.SYS"},
-    {6, "6:Unable to write YAPPLBL.SYS"},
+    {FatalError::NoSettingsFile, "1:Unable to open USRINFO.DAT"},
+    {FatalError::StateNotWritten, "3:Unable to create temporary files"},
+    {FatalError::StateNotRead, "4:Unable to read temporary files"},
+    {FatalError::LabelsNotRead, "5:Unable to read YAPPLBL.SYS"},
+    {FatalError::LabelsNotWritten, "6:Unable to write YAPPLBL.SYS"},
 };
 
 }  // namespace
@@ -35,14 +36,17 @@ void print_spaced_prompt(const char* path) { dos::out_printf("\n\n%s%s>\n", kPro
 
 void print_echo_prompt(const char* path) { dos::out_printf("\n%s\n%s%s>\n", path, kPromptPrefix, path); }
 
+// "for available command", singular, here and in the greeting: kept as users
+// know it.
 void print_invalid_command(const char* word, const char* path) {
   dos::out_printf("\nInvalid command: %s\nType ? for available command\n%s%s>\n", word, kPromptPrefix, path);
 }
 
-void fatal_error(int number) {
+void fatal_error(FatalError error) {
   const char* text = "";
   for (const FatalMessage& message : kFatalMessages)
-    if (message.number == number) text = message.text;
+    if (message.error == error) text = message.text;
+  // The prefix's own blank makes "[Brimlo]  error." with two: kept so.
   dos::out_printf("\n%s error.\n%s", kPromptPrefix, text);
   throw RunEnded{ExitStatus::BbsPrompt};
 }
@@ -57,20 +61,20 @@ void save_state(const Session& session, const char* path) {
   const std::string temporary = state_file_name(session, kStateSuffix);
   const std::string state_file = state_file_name(session);
   dos::TextFile file;
-  if (!file.open(temporary.c_str(), "w")) fatal_error(3);
+  if (!file.open(temporary.c_str(), "w")) fatal_error(FatalError::StateNotWritten);
   file.printf("%s\n", path);
   // A state file that did not take the path would start the next run
   // somewhere else than the prompt shows, so a failed write counts as a
   // failed create.
   if (!file.close_on_disk() || !dos::replace_file(temporary.c_str(), state_file.c_str())) {
     dos::delete_file(temporary.c_str());
-    fatal_error(3);
+    fatal_error(FatalError::StateNotWritten);
   }
 }
 
 void load_state(Session& session) {
   dos::TextFile file;
-  if (!file.open(state_file_name(session).c_str(), "r")) fatal_error(4);
+  if (!file.open(state_file_name(session).c_str(), "r")) fatal_error(FatalError::StateNotRead);
   char line[kRealPathSize];  // the first line, at most 79 characters
   if (file.read_line(line, sizeof line)) {
     line[std::strcspn(line, "\n")] = '\0';

@@ -24,21 +24,24 @@ ExitStatus drive_change(Command& c) { return change_drive(c.session, c.word); }
 
 ExitStatus farewell(Command& c) {
   dos::delete_file(state_file_name(c.session).c_str());  // a missing file is no failure
+  // "Thanks for use" as users' scripts know it: not to be mended.
   dos::out_printf("\nThanks for use %s\n", kIdentification);
   return ExitStatus::BbsPrompt;
 }
 
 ExitStatus end_link(Command& c) {
   dos::delete_file(state_file_name(c.session).c_str());
-  dos::out_printf("B\n\n");
+  dos::out_printf("%s\n\n", kEndLinkLine);
   return ExitStatus::EndLink;
 }
 
 ExitStatus system_info(Command&) {
-  dos::out_printf("I\n\n");
+  dos::out_printf("%s\n\n", kInfoDirective);
   return ExitStatus::HostDirective;
 }
 
+// The help as users have always read it, "Available command", "Ascii" and
+// "yapp" included: the lines are compared byte for byte, not to be mended.
 constexpr const char* kHelpLines[] = {
     "?   = This help",
     "I   = System info",
@@ -75,7 +78,7 @@ ExitStatus help(Command& c) {
 
 ExitStatus system_mode(Command& c) {
   save_state(c.session, kInitialPath);
-  dos::out_printf("SYS\n");
+  dos::out_printf("%s\n", kOperatorDirective);
   return ExitStatus::HostDirective;
 }
 
@@ -103,7 +106,7 @@ ExitStatus list_directory(Command& c) {
       print_plain_prompt(c.session.virtual_path);
       return ExitStatus::Continue;
     }
-    dos::out_printf("W %s\n", c.session.virtual_path);
+    dos::out_printf("%s %s\n", kListDirective, c.session.virtual_path);
   } else {
     if (!host_may_follow(c.session, c.session.virtual_path)) {
       print_plain_prompt(c.session.virtual_path);
@@ -111,7 +114,7 @@ ExitStatus list_directory(Command& c) {
     }
     // The pattern is appended only in the directive: the path may already
     // be 69 characters long.
-    dos::out_printf("W %s*.*\n", c.session.virtual_path);
+    dos::out_printf("%s %s*.*\n", kListDirective, c.session.virtual_path);
   }
   return ExitStatus::HostDirective;
 }
@@ -129,9 +132,9 @@ ExitStatus file_directive(Command& c, const char* directive) {
   return ExitStatus::HostDirective;
 }
 
-ExitStatus send_file(Command& c) { return file_directive(c, "YD"); }
-ExitStatus receive_file(Command& c) { return file_directive(c, "YU"); }
-ExitStatus type_file(Command& c) { return file_directive(c, "V"); }
+ExitStatus send_file(Command& c) { return file_directive(c, kDownloadDirective); }
+ExitStatus receive_file(Command& c) { return file_directive(c, kUploadDirective); }
+ExitStatus type_file(Command& c) { return file_directive(c, kTypeDirective); }
 
 ExitStatus label(Command& c) { return label_files(c.session, c.args); }
 ExitStatus list(Command& c) { return list_files(c.session, c.args); }

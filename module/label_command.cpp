@@ -18,6 +18,7 @@ namespace brimlo {
 
 namespace {
 
+// Two blanks before "Your label", as users know it.
 constexpr const char* kUsage = "\nUse: LABEL filename  Your label\n";
 
 // The label words, each followed by one blank.  Only the first 39
@@ -54,7 +55,7 @@ int label_entries(const char* pattern_path, const char* text) {
   labels::SetLabelResult result = labels::set_labels(labels::kLabelFileName, paths, text, stored);
   for (const labels::LabelRecord& record : stored)
     dos::out_printf("\nSet file: %s\nto label: %s\n", record.path, record.label);
-  if (result != labels::SetLabelResult::Stored) fatal_error(6);
+  if (result != labels::SetLabelResult::Stored) fatal_error(FatalError::LabelsNotWritten);
   return static_cast<int>(stored.size());
 }
 

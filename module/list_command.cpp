@@ -1,5 +1,6 @@
 // LIST: one directory of the file area with sizes, dates and labels.
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,14 +19,37 @@ namespace brimlo {
 
 namespace {
 
-void print_entry(const dos::DirEntry& entry) {
+// An entry's line as "\n%-14s %7llu %02u/%02u/%02u " (a directory has
+// "  <DIR>" for its size), then its label, up to 40 bytes, when it has
+// one: put together here and written once, since formatting it through
+// printf twice was a long listing's largest cost after the status calls.
+void print_entry(const dos::DirEntry& entry, const char* label = nullptr) {
   const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
-  const unsigned day = static_cast<unsigned>(written.day), month = static_cast<unsigned>(written.month);
-  const unsigned year = static_cast<unsigned>(written.year % 100);
-  if (entry.attributes & dos::kAttrDirectory)
-    dos::out_printf("\n%-14s   <DIR> %02u/%02u/%02u ", entry.name.c_str(), day, month, year);
-  else  // sizes in full: a file of 2 GiB or more is no negative number
-    dos::out_printf("\n%-14s %7" PRIu64 " %02u/%02u/%02u ", entry.name.c_str(), entry.size, day, month, year);
+  const unsigned parts[3] = {static_cast<unsigned>(written.day), static_cast<unsigned>(written.month),
+                             static_cast<unsigned>(written.year % 100)};
+  std::string line;
+  line.reserve(64 + entry.name.size());
+  line += '\n';
+  line += entry.name;
+  if (entry.name.size() < 14) line.append(14 - entry.name.size(), ' ');
+  line += ' ';
+  if (entry.attributes & dos::kAttrDirectory) {
+    line += "  <DIR>";
+  } else {
+    // Sizes in full: a file of 2 GiB or more is no negative number.
+    char digits[24];
+    int length = std::snprintf(digits, sizeof digits, "%" PRIu64, entry.size);
+    if (length < 7) line.append(static_cast<size_t>(7 - length), ' ');
+    line.append(digits, static_cast<size_t>(length));
+  }
+  for (int i = 0; i < 3; ++i) {
+    line += i == 0 ? ' ' : '/';
+    line += static_cast<char>('0' + parts[i] / 10);
+    line += static_cast<char>('0' + parts[i] % 10);
+  }
+  line += ' ';
+  if (label) line.append(label, strnlen(label, labels::kLabelSize));
+  dos::out_write(line.data(), line.size());
 }
 
 [[noreturn]] void end_on_read_error() {
@@ -53,9 +77,11 @@ void list_real_path(const AreaBounds& bounds, const char* real_path) {
         // A link out of the areas is a name that does not exist.
         if (entry->link && !bounds.holds((std::string(search.prefix, search.prefix_length) + entry->name).c_str()))
           continue;
-        print_entry(*entry);
         ++entries;
-        if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
+        if (search.prefix_length + entry->name.size() >= sizeof entry_path) {
+          print_entry(*entry);
+          continue;
+        }
         std::memcpy(entry_path, search.prefix, search.prefix_length);
         std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
         if (!gathered) {
@@ -63,15 +89,20 @@ void list_real_path(const AreaBounds& bounds, const char* real_path) {
           // as a lookup's return to the start clears it.
           gathered = folder.gather(file, search.prefix, search.prefix_length) ||
                      (file.rewind() && folder.gather(file, search.prefix, search.prefix_length));
-          if (!gathered) end_on_read_error();
+          if (!gathered) {
+            print_entry(*entry);
+            end_on_read_error();
+          }
         }
         switch (folder.lookup(file, entry_path, record)) {
           case FolderLabels::Lookup::Found:
-            dos::out_printf("%.40s", record.label);
+            print_entry(*entry, record.label);
             break;
           case FolderLabels::Lookup::Missing:
+            print_entry(*entry);
             break;
           case FolderLabels::Lookup::ReadError:
+            print_entry(*entry);
             end_on_read_error();
         }
       }

@@ -45,7 +45,7 @@ brimlo::ExitStatus run(int argc, char** argv) {
   dos::init_platform();
 
   dos::TextFile settings_file;
-  if (!settings_file.open(dos::user_file(kSettingsFile).c_str(), "r")) fatal_error(1);
+  if (!settings_file.open(dos::user_file(kSettingsFile).c_str(), "r")) fatal_error(FatalError::NoSettingsFile);
 
   int16_t continuation = 0;  // no digits read as 0
   read_decimal16(argv[2], &continuation);

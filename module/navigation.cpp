@@ -64,6 +64,7 @@ bool cd_new_path(const char* current, const char* typed, char* new_path) {
 ExitStatus change_drive(Session& session, const char* command_word) {
   char letter = command_word[0];
   if (!drive_letter_valid(session, letter)) {
+    // "Available drive", singular, as users know it: not to be mended.
     dos::out_printf("\nInvalid drive letter\nAvailable drive from C to %c\n",
                     static_cast<char>('B' + session.settings.drive_count));
     print_plain_prompt(session.virtual_path);

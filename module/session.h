@@ -4,14 +4,9 @@
 
 #include <cstdint>
 
-namespace brimlo {
+#include "module/host_contract.h"
 
-enum class ExitStatus : int {
-  BbsPrompt = 0,
-  Continue = 1,
-  EndLink = 2,
-  HostDirective = 3,
-};
+namespace brimlo {
 
 constexpr int kDriveSlots = 5;
 constexpr int kVirtualPathSize = 70;   // 69 characters and a zero byte
@@ -23,8 +18,8 @@ struct UserSettings {
   char drive_roots[kDriveSlots][kDriveRootSize] = {};  // US=
   int16_t drive_count = 0;
   int16_t sy_bits = 0;                               // SY=
-  bool privileged = false;                           // bit value 2
-  bool dos_allowed = false;                          // bit value 4
+  bool privileged = false;                           // is_privileged(sy_bits)
+  bool dos_allowed = false;                          // may_run_dos(sy_bits)
 };
 
 struct Session {

@@ -128,9 +128,16 @@ void read_settings(dos::TextFile& file, UserSettings& settings, std::FILE* warni
   file.close();
 }
 
+std::string settings_text(std::string_view personal_dir, const std::vector<std::string>& drive_roots,
+                          int sy_bits) {
+  std::string roots;
+  for (const std::string& root : drive_roots) roots += (roots.empty() ? "" : " ") + root;
+  return "PR=" + std::string(personal_dir) + "\r\nUS=" + roots + "\r\nSY=" + std::to_string(sy_bits) + "\r\n";
+}
+
 void derive_privileges(UserSettings& settings) {
-  settings.privileged = (settings.sy_bits & 2) != 0;
-  settings.dos_allowed = (settings.sy_bits & 4) != 0;
+  settings.privileged = is_privileged(settings.sy_bits);
+  settings.dos_allowed = may_run_dos(settings.sy_bits);
 }
 
 }  // namespace brimlo

@@ -1,10 +1,15 @@
 // USRINFO.DAT, the settings the host writes before every run: the roots of
 // the virtual drives (US=), the personal directory (PR=) and the privilege
-// bits (SY=).  The module only reads it.
+// bits (SY=).  The module only reads it; its writer is here too, so that
+// both sides keep to one layout and one set of limits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "module/session.h"
 #include "platform/ascii.h"
@@ -18,6 +23,19 @@ namespace brimlo {
 // The file is read in pieces of at most 79 characters (line end included),
 // as fgets with an 80-byte buffer gives them; every piece counts as a line.
 constexpr int kSettingsPieceSize = 80;
+
+// What a host may write so that nothing is passed over: a line of 78
+// characters before its line end, a personal directory of 69, a root of 80,
+// five roots.
+constexpr size_t kSettingsLineLimit = kSettingsPieceSize - 2;
+constexpr size_t kPersonalDirLimit = kVirtualPathSize - 1;
+constexpr size_t kDriveRootLimit = kDriveRootSize - 1;
+constexpr size_t kDriveRootCount = kDriveSlots;
+
+// The file as a host writes it: PR=, US= with the roots between blanks, SY=,
+// each line ended by CR LF.
+std::string settings_text(std::string_view personal_dir, const std::vector<std::string>& drive_roots,
+                          int sy_bits);
 
 // Why a piece was passed over, for the operator: what the host wrote there
 // cannot be a setting, and the user would silently get less than intended.

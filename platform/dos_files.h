@@ -2,8 +2,8 @@
 //
 // The programs speak DOS paths only: "D:\FILES\GAMES\SPACE.ZIP", relative
 // names, both '\' and '/' as separators.  This header is the one contract
-// between them and the host; platform/posix/ and (later) platform/win32/
-// implement it, chosen by the build.
+// between them and the host; platform/posix/ and platform/win32/ implement
+// it, chosen by the build.
 //
 // Drives (POSIX): DOS_DRIVES maps letters to host directories, "C=/srv/bbs;
 // D=/srv/files"; without it the table is "C=/".  A letter without an entry is
@@ -221,5 +221,7 @@ bool sync_directory_of(const char* path);
 // 23:59:58.
 uint16_t dos_date_word(int64_t unix_seconds);
 uint16_t dos_time_word(int64_t unix_seconds);
+// Both words from one local-time conversion, for a listing's every entry.
+void dos_date_and_time_words(int64_t unix_seconds, uint16_t& date, uint16_t& time);
 
 }  // namespace dos

@@ -18,27 +18,30 @@ constexpr uint8_t kBlank = ' ';
 constexpr int kFirstTyped = 32;
 constexpr int kLastTyped = 175;
 
-bool is_digit(int c) { return c >= 0x30 && c <= 0x39; }
-bool is_letter_class(int c) { return (c >= 0x3F && c <= 0x5A) || (c >= 0x61 && c <= 0x7A); }
+bool is_digit(int character) { return character >= 0x30 && character <= 0x39; }
+bool is_letter_class(int character) {
+  return (character >= 0x3F && character <= 0x5A) || (character >= 0x61 && character <= 0x7A);
+}
 
 // The options in the order they are tested; false when the character is
 // refused.
-bool apply_options(unsigned options, int& c) {
-  if ((options & kEditUpperCase) && c >= 0 && c < 0x80) c = ascii::upper(static_cast<char>(c));
-  if ((options & kEditLowerCase) && c >= 0 && c < 0x80) c = ascii::lower(static_cast<char>(c));
-  if ((options & kEditDigitsOnly) && !is_digit(c)) return false;
-  if ((options & kEditLettersOnly) && !is_letter_class(c)) return false;
+bool apply_options(unsigned options, int& character) {
+  const bool ascii_byte = character >= 0 && character < 0x80;
+  if ((options & kEditUpperCase) && ascii_byte) character = ascii::upper(static_cast<char>(character));
+  if ((options & kEditLowerCase) && ascii_byte) character = ascii::lower(static_cast<char>(character));
+  if ((options & kEditDigitsOnly) && !is_digit(character)) return false;
+  if ((options & kEditLettersOnly) && !is_letter_class(character)) return false;
   return true;
 }
 
-// Each cell from position to w - 1 takes the character behind it; the last
-// shown cell takes the hidden cell's, which stays where it is.
-void close_up(Cell* cells, int position, int w) {
-  for (int i = position; i < w; ++i) cells[i].character = cells[i + 1].character;
+// Each cell from position to width - 1 takes the character behind it; the
+// last shown cell takes the hidden cell's, which stays where it is.
+void close_up(Cell* cells, int position, int width) {
+  for (int i = position; i < width; ++i) cells[i].character = cells[i + 1].character;
 }
 
-int last_non_blank(const Cell* cells, int w) {
-  for (int i = w - 1; i >= 0; --i)
+int last_non_blank(const Cell* cells, int width) {
+  for (int i = width - 1; i >= 0; --i)
     if (cells[i].character != kBlank) return i;
   return -1;
 }
@@ -58,12 +61,12 @@ enum class Outcome { Editing, Accepted, Abandoned };
 // The proposal in the cells, trailing blanks dropped; text is padded with
 // blanks to the width, as it is left when the edit is abandoned.
 void load_proposal(Field& field, char* text, uint8_t colour) {
-  const int w = field.width;
-  int last = static_cast<int>(strnlen(text, static_cast<size_t>(w)));
+  const int width = field.width;
+  int last = static_cast<int>(strnlen(text, static_cast<size_t>(width)));
   while (last > 0 && text[last - 1] == ' ') --last;
-  for (int i = 0; i <= w; ++i) {
+  for (int i = 0; i <= width; ++i) {
     field.cells[i] = Cell{i < last ? static_cast<uint8_t>(text[i]) : kBlank, colour};
-    if (i >= last) text[i] = i < w ? ' ' : '\0';
+    if (i >= last) text[i] = i < width ? ' ' : '\0';
   }
 }
 
@@ -77,7 +80,7 @@ void toggle_insert(Field& field) {
 
 // The keys that arrive as a zero followed by a scan code.
 Outcome extended_key(Field& field, int scan, OperatorFlags& flags) {
-  const int w = field.width;
+  const int width = field.width;
   switch (scan) {
     case console::key::kF10:
       flags.ask_new = false;
@@ -94,22 +97,22 @@ Outcome extended_key(Field& field, int scan, OperatorFlags& flags) {
       break;
     case console::key::kRight:
       field.touched = true;
-      if (field.position == w - 1)
+      if (field.position == width - 1)
         console::beep();
       else
         ++field.position;
       break;
     case console::key::kEnd: {
       field.touched = true;
-      const int l = last_non_blank(field.cells, w);
-      field.position = l < 0 ? 0 : l;
+      const int last = last_non_blank(field.cells, width);
+      field.position = last < 0 ? 0 : last;
       break;
     }
     case console::key::kIns:
       toggle_insert(field);
       break;
     case console::key::kDel:
-      close_up(field.cells, field.position, w);
+      close_up(field.cells, field.position, width);
       break;
     default:
       break;  // a key the field has no use for
@@ -117,33 +120,33 @@ Outcome extended_key(Field& field, int scan, OperatorFlags& flags) {
   return Outcome::Editing;
 }
 
-void typed_character(Field& field, int k, unsigned options) {
+void typed_character(Field& field, int key, unsigned options) {
   // The first typed character replaces the proposal, even one that the
   // options then refuse.
   if (!field.touched) {
     for (int i = 0; i < field.width; ++i) field.cells[i].character = kBlank;
     field.touched = true;
   }
-  int c = k;
-  if (!apply_options(options, c)) {
+  int character = key;
+  if (!apply_options(options, character)) {
     console::beep();
     return;
   }
   if (field.insert)
     for (int i = field.width - 1; i >= field.position; --i) field.cells[i + 1].character = field.cells[i].character;
-  field.cells[field.position].character = static_cast<uint8_t>(c);
+  field.cells[field.position].character = static_cast<uint8_t>(character);
   ++field.position;
 }
 
-Outcome handle_key(Field& field, int k, unsigned options, OperatorFlags& flags) {
-  if (k == console::key::kEnter) return Outcome::Accepted;
-  if (k == console::key::kEsc) return Outcome::Abandoned;
-  if (k == console::key::kBackspace) {
+Outcome handle_key(Field& field, int key, unsigned options, OperatorFlags& flags) {
+  if (key == console::key::kEnter) return Outcome::Accepted;
+  if (key == console::key::kEsc) return Outcome::Abandoned;
+  if (key == console::key::kBackspace) {
     if (field.position > 0) close_up(field.cells, --field.position, field.width);
-  } else if (k == 0) {
+  } else if (key == 0) {
     return extended_key(field, console::read_key(), flags);
-  } else if (k >= kFirstTyped && k <= kLastTyped) {
-    typed_character(field, k, options);
+  } else if (key >= kFirstTyped && key <= kLastTyped) {
+    typed_character(field, key, options);
   }
   return Outcome::Editing;
 }
@@ -151,43 +154,43 @@ Outcome handle_key(Field& field, int k, unsigned options, OperatorFlags& flags) 
 // The accepted text: the field's characters without leading and trailing
 // blanks.  Gives its length.
 int take_text(const Field& field, char* text) {
-  const int l = last_non_blank(field.cells, field.width);
-  int f = 0;
-  while (f <= l && field.cells[f].character == kBlank) ++f;
-  int n = 0;
-  for (int i = f; i <= l; ++i) text[n++] = static_cast<char>(field.cells[i].character);
-  text[n] = '\0';
-  return n;
+  const int last = last_non_blank(field.cells, field.width);
+  int first = 0;
+  while (first <= last && field.cells[first].character == kBlank) ++first;
+  int length = 0;
+  for (int i = first; i <= last; ++i) text[length++] = static_cast<char>(field.cells[i].character);
+  text[length] = '\0';
+  return length;
 }
 
 // Once more without the highlight: the text and blanks behind it, in the
 // colour that was current at entry.
-void draw_plain(int column, int row, int w, const char* text, uint8_t colour) {
+void draw_plain(int column, int row, int width, const char* text, uint8_t colour) {
   Cell cells[kEditFieldMaxWidth];
-  const int length = static_cast<int>(strnlen(text, static_cast<size_t>(w)));
-  for (int i = 0; i < w; ++i) cells[i] = Cell{i < length ? static_cast<uint8_t>(text[i]) : kBlank, colour};
-  console::put_cells(column, row, column + w - 1, row, cells);
+  const int length = static_cast<int>(strnlen(text, static_cast<size_t>(width)));
+  for (int i = 0; i < width; ++i) cells[i] = Cell{i < length ? static_cast<uint8_t>(text[i]) : kBlank, colour};
+  console::put_cells(column, row, column + width - 1, row, cells);
 }
 
 }  // namespace
 
-int edit_field(int column, int row, int width, char* text, unsigned options, uint8_t colour,
+int edit_field(int column, int row, int asked_width, char* text, unsigned options, uint8_t colour,
                OperatorFlags& flags) {
   Field field;
-  field.width = width < 1 ? 1 : (width > kEditFieldMaxWidth ? kEditFieldMaxWidth : width);
-  const int w = field.width;
+  field.width = asked_width < 1 ? 1 : (asked_width > kEditFieldMaxWidth ? kEditFieldMaxWidth : asked_width);
+  const int width = field.width;
   const console::TextInfo saved = console::read_window();
   load_proposal(field, text, colour);
 
   // One column wider than the field, so that the cursor may stand on its
   // last cell without the window pushing it anywhere.
-  const int window_right = column + w <= console::kColumns ? column + w : console::kColumns;
+  const int window_right = column + width <= console::kColumns ? column + width : console::kColumns;
   console::set_window(column, row, window_right, row);
 
   Outcome outcome = Outcome::Editing;
   while (outcome == Outcome::Editing) {
-    console::put_cells(column, row, column + w - 1, row, field.cells);
-    if (field.position >= w) field.position = w - 1;
+    console::put_cells(column, row, column + width - 1, row, field.cells);
+    if (field.position >= width) field.position = width - 1;
     console::move_cursor(field.position + 1, 1);
     // The field is drawn over and over while the operator is idle; the
     // console's key poll sleeps between.
@@ -196,7 +199,7 @@ int edit_field(int column, int row, int width, char* text, unsigned options, uin
 
   int result = outcome == Outcome::Accepted ? take_text(field, text) : -1;
   if (field.insert) console::normal_cursor();
-  draw_plain(column, row, w, text, saved.attribute);
+  draw_plain(column, row, width, text, saved.attribute);
   console::set_window(saved.left, saved.top, saved.right, saved.bottom);
   console::set_text_colour(saved.attribute);
   console::move_cursor(saved.cursor_x, saved.cursor_y);

@@ -25,8 +25,7 @@ namespace {
 void fill_entry(DirEntry& entry, std::string_view name, uint8_t attributes, const struct stat& st) {
   entry.name = ascii::upper_case(name);
   entry.attributes = attributes;
-  entry.time = dos_time_word(st.st_mtime);
-  entry.date = dos_date_word(st.st_mtime);
+  dos_date_and_time_words(st.st_mtime, entry.date, entry.time);
   entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
 }
 

@@ -21,4 +21,10 @@ DosStamp dos_stamp_of(int64_t unix_seconds) {
 uint16_t dos_date_word(int64_t unix_seconds) { return dos_stamp_of(unix_seconds).date; }
 uint16_t dos_time_word(int64_t unix_seconds) { return dos_stamp_of(unix_seconds).time; }
 
+void dos_date_and_time_words(int64_t unix_seconds, uint16_t& date, uint16_t& time) {
+  const DosStamp stamp = dos_stamp_of(unix_seconds);
+  date = stamp.date;
+  time = stamp.time;
+}
+
 }  // namespace dos

@@ -29,6 +29,32 @@ bool listing_order(const char* a, const char* b) {
   return std::strcmp(a, b) < 0;
 }
 
+// The first eight bytes of a name, upper-cased and zero from its end on,
+// as a number that orders as those bytes do, eight bytes at a time;
+// `ended` when the name ends within them.  Names mostly differ within
+// their first eight bytes, so a listing's sort mostly compares these.
+uint64_t leading_bytes(const char* name, bool& ended) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  uint64_t bytes;
+  std::memcpy(&bytes, name, sizeof bytes);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  bytes = __builtin_bswap64(bytes);
+#endif
+  // The lowest byte marked is the name's zero exactly (bits above it may
+  // be marked by the borrow, and are cut off with it).
+  const uint64_t zeros = (bytes - kOnes) & ~bytes & kHighs;
+  ended = zeros != 0;
+  if (ended) {
+    const int kept = __builtin_ctzll(zeros) / 8;
+    bytes &= kept == 0 ? 0 : ~0ull >> (64 - 8 * kept);
+  }
+  // a to z, bytes below 0x80 only, less 0x20.
+  const uint64_t low = bytes & ~kHighs;
+  const uint64_t from_a = low + (0x80 - 'a') * kOnes, past_z = low + (0x80 - 'z' - 1) * kOnes;
+  bytes ^= (from_a & ~past_z & ~bytes & kHighs) >> 2;
+  return __builtin_bswap64(bytes);
+}
+
 // Symbolic links are followed by the status call, so they count as unknown,
 // as do pipes, sockets and devices, which are rare.
 EntryKind kind_of(const struct dirent& entry) {
@@ -89,8 +115,19 @@ std::shared_ptr<const Listing> read_listing(const std::string& directory) {
     return nullptr;
   }
   const char* base = listing->names.data();
-  std::sort(listing->order.begin(), listing->order.end(),
-            [base](uint32_t a, uint32_t b) { return listing_order(base + a, base + b); });
+  const size_t size = listing->names.size();
+  std::sort(listing->order.begin(), listing->order.end(), [base, size](uint32_t a, uint32_t b) {
+    // Eight bytes readable at both names (a name's zero and kind byte are
+    // followed by the next name's): the leading bytes decide, or tell that
+    // both names ended alike.
+    if (a + 8 <= size && b + 8 <= size) {
+      bool a_ended, b_ended;
+      const uint64_t x = leading_bytes(base + a, a_ended), y = leading_bytes(base + b, b_ended);
+      if (x != y) return x < y;
+      if (a_ended) return std::strcmp(base + a, base + b) < 0;
+    }
+    return listing_order(base + a, base + b);
+  });
   return listing;
 }
 

@@ -358,8 +358,7 @@ bool candidate_of(const WIN32_FIND_DATAW& found, bool root, const std::string& n
   candidate.entry.attributes = attributes;
   candidate.entry.link = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   int64_t seconds = unix_seconds_of(found.ftLastWriteTime);
-  candidate.entry.date = dos_date_word(seconds);
-  candidate.entry.time = dos_time_word(seconds);
+  dos_date_and_time_words(seconds, candidate.entry.date, candidate.entry.time);
   candidate.entry.size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
   candidate.spelling = std::move(spelling);
   return true;
@@ -526,5 +525,11 @@ bool sync_directory_of(const char* path) {
 
 uint16_t dos_date_word(int64_t unix_seconds) { return dos_stamp(local_time_of(unix_seconds)).date; }
 uint16_t dos_time_word(int64_t unix_seconds) { return dos_stamp(local_time_of(unix_seconds)).time; }
+
+void dos_date_and_time_words(int64_t unix_seconds, uint16_t& date, uint16_t& time) {
+  const DosStamp stamp = dos_stamp(local_time_of(unix_seconds));
+  date = stamp.date;
+  time = stamp.time;
+}
 
 }  // namespace dos

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "module/host_contract.h"
+#include "module/session.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_station.h"
 

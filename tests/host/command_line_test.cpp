@@ -25,7 +25,7 @@ TEST(callsign_valid, PlainNamesOnly) {
 }
 
 host::CheckedLine check(const std::string& typed) {
-  return host::check_command_line(typed, typed.size(), false, "N0CALL", "1");
+  return host::check_command_line(typed, "N0CALL", "1");
 }
 
 TEST(check_command_line, SplitsOnBlanksAndTabs) {
@@ -76,13 +76,6 @@ TEST(check_command_line, CommandTailLimit) {
   // Runs of blanks are not sent: only single separators count.
   EXPECT_TRUE(check("a" + std::string(50, ' ') + std::string(115, 'x')).accepted);
   EXPECT_FALSE(check("a " + std::string(116, 'x')).accepted);
-}
-
-TEST(check_command_line, TruncatedLineIsRefusedWhole) {
-  auto line = host::check_command_line(std::string(host::kInputLineLimit, 'a'), 100000, true, "N0CALL", "1");
-  EXPECT_FALSE(line.accepted);
-  EXPECT_TRUE(line.words.empty());
-  EXPECT_NE(line.refusal.find("100010"), std::string::npos) << line.refusal;
 }
 
 }  // namespace

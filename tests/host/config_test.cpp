@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "module/user_settings.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +42,7 @@ TEST(read_config, StationUsersAndDefaultProfile) {
   const host::UserProfile* g4abc = host::profile_for(c, "G4ABC-7");
   ASSERT_NE(g4abc, nullptr);
   EXPECT_EQ(g4abc->privileges, 6);
-  EXPECT_EQ(host::usrinfo_text(*g4abc), "PR=\\USERS\\G4ABC\r\nUS=C:\\FILES\\ D:\\\r\nSY=6\r\n");
+  EXPECT_EQ(brimlo::settings_text(g4abc->personal, g4abc->areas, g4abc->privileges), "PR=\\USERS\\G4ABC\r\nUS=C:\\FILES\\ D:\\\r\nSY=6\r\n");
   EXPECT_EQ(host::profile_for(c, "g4abc/p-7"), g4abc);
   EXPECT_EQ(host::profile_for(c, "N0CALL")->call, "*");
 }

@@ -72,6 +72,10 @@ TEST_F(FolderLabelsTest, SameRecordsAsTheCircularLookup) {
       // A miss sends the next lookup to the start.
       {"D:\\FILES\\B.ZIP", "D:\\FILES\\NONE.ZIP", "D:\\FILES\\B.ZIP", "D:\\FILES\\CUT.ZIP", "D:\\FILES\\A.ZIP"},
       {"D:\\FILES\\SUB", "D:\\FILES\\DAMAGED", "D:\\FILES\\a.zip", "d:\\files\\e.zip", "D:\\FILES\\A.ZIP"},
+      // Each at the record after the last found, in any letter case; the
+      // damaged record there is no hit.
+      {"D:\\FILES\\C.ZIP", "D:\\FILES\\B.ZIP", "D:\\FILES\\SUB", "d:\\files\\a.zip", "D:\\FILES\\B.ZIP",
+       "D:\\FILES\\DAMAGED", "D:\\FILES\\E.ZIP"},
   };
   for (const auto& entries : sequences) {
     SCOPED_TRACE(entries[0] + " " + entries[1] + " ...");

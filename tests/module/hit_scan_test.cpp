@@ -2,6 +2,7 @@
 // the virtual directory in which this user sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "tests/module/area_station.h"
@@ -149,6 +150,7 @@ TEST(Find, KeyMessages) {
     std::string reply;
   } cases[] = {
       {{"FIND"}, "\nFind search key  if /L find label\n\n"},
+      {{"FIND", "A"}, "\nLeast 3 character from search key\n\n"},
       {{"FIND", "AB"}, "\nLeast 3 character from search key\n\n"},
       {{"FIND", "ab", "/L"}, "\nLeast 3 character from search key\n\n"},
   };
@@ -228,30 +230,56 @@ TEST(Find, HitsAcrossBlockBoundaries) {
   EXPECT_EQ(hit_names(r.out), (std::vector<std::string>{"HITA.TXT", "HITB.TXT", "HITA.TXT"}));
 }
 
-// FIND skips through a block to the key's rarest byte: the key counts only
-// where it stands whole in the field searched, in either letter case, once
-// per record, whether the block's records are looked at one by one (the
-// first block, where every record holds the key's bytes) or skipped through
-// (the second).
+// FIND compares each field with an adjacent pair of key bytes before the
+// key itself: the key counts only where it stands whole in the field
+// searched, before the field's first zero, in either letter case for
+// letters and in no other case for any other byte (0x82 is no 0xA2, '@' no
+// '`'), once per record, whether the block's records are looked at one by
+// one (the first block, where every record holds the key's pairs) or
+// compared through (the second).
 TEST(Find, TheKeyOnlyWhereItStandsWholeInTheFieldSearched) {
   AreaStation st("US=D:\\FILES\\\n");
-  for (const char* name : {"QZX1.TXT", "A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT"})
+  // 79 bytes, the longest path: the key at the field's very end.
+  const std::string deep = "FILES\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\ABCA5QZ";
+  ASSERT_EQ(deep.size() + 3, 79u);
+  for (const char* name : {"QZX1.TXT", "A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT", "A6.TXT", "A7.TXT", "A8.TXT"})
     st.file(std::string("d/FILES/") + name, 1, area::k2005_03_07);
+  std::string deep_on_disk = "d/" + deep;
+  std::replace(deep_on_disk.begin(), deep_on_disk.end(), '\\', '/');
+  st.file(deep_on_disk, 1, area::k2005_03_07);
   std::string after_zero = record("D:\\FILES\\A1.TXT", "after the path's zero", 0);
   after_zero.replace(20, 3, "QZX");
-  const std::string interesting = record("D:\\FILES\\QZX1.TXT", "plain", 0) + after_zero +
-                                  record("D:\\FILES\\A2.TXT", "qZx at the start", 0) +
-                                  record("D:\\FILES\\A3.TXT", std::string(38, 'a') + "QZ", 'X') +
-                                  record("D:\\FILES\\A4.TXT", "two QZX and qzx", 0);
+  const std::string interesting =
+      record("D:\\FILES\\QZX1.TXT", "plain", 0) + after_zero + record("D:\\FILES\\A2.TXT", "qZx at the start", 0) +
+      record("D:\\FILES\\A3.TXT", std::string(38, 'a') + "QZ", 'X') +  // on into the stamp
+      record("D:\\FILES\\A4.TXT", "two QZX and qzx", 0) +
+      record("D:\\" + deep, "X after the path's QZ", 0) +                  // on across the path's end
+      record("D:\\FILES\\A6.TXT", std::string(37, '-') + "qzx", 0) +       // fills the label, no zero
+      record("D:\\FILES\\A7.TXT", "\x82qz and @Qz", 0) + record("D:\\FILES\\A8.TXT", "\xA2qz and `Qz", 0);
   std::string records;
-  for (int i = 0; i < 2048; ++i) records += record("D:\\FILES\\GONE\\Q" + std::to_string(i) + ".TXT", "Z X", 0);
+  for (int i = 0; i < 2048; ++i)
+    records += record("D:\\FILES\\QZXQZX\\Q" + std::to_string(i) + ".TXT", "QZX QZX", 0);
   records += interesting;
   for (int i = 0; i < 3000; ++i) records += record("D:\\FILES\\GONE" + std::to_string(i) + ".TXT", "gone", 0);
   st.labels(records + interesting);
 
   using Names = std::vector<std::string>;
-  EXPECT_EQ(hit_names(st.command({"FIND", "qzx"}).out), (Names{"QZX1.TXT", "QZX1.TXT"}));
-  EXPECT_EQ(hit_names(st.command({"FIND", "QZX", "/L"}).out), (Names{"A2.TXT", "A4.TXT", "A2.TXT", "A4.TXT"}));
+  const struct Case {
+    std::vector<std::string> words;
+    Names once;  // the hits of each copy of the interesting records
+  } cases[] = {
+      {{"FIND", "qzx"}, {"QZX1.TXT"}},
+      {{"FIND", "QZX", "/L"}, {"A2.TXT", "A4.TXT", "A6.TXT"}},
+      {{"FIND", "a5qz"}, {"ABCA5QZ"}},
+      {{"FIND", "\x82QZ", "/L"}, {"A7.TXT"}},
+      {{"FIND", "@qz", "/L"}, {"A7.TXT"}},
+      {{"FIND", "qzxq"}, {}},  // in the first block's folder names only
+  };
+  for (const Case& c : cases) {
+    Names twice = c.once;
+    twice.insert(twice.end(), c.once.begin(), c.once.end());
+    EXPECT_EQ(hit_names(st.command(c.words).out), twice) << c.words[1];
+  }
 }
 
 TEST(News, LabelFileMissingOrUnreadable) {

@@ -45,6 +45,15 @@ TEST(List, ShowsEveryEntryWithSizeDateAndLabel) {
   EXPECT_EQ(r.status, 1);
 }
 
+// Day, month and year alike: each in its own place, with its own separator.
+TEST(List, DateWhosePartsAreAlike) {
+  AreaStation st("US=D:\\FILES\\\n");
+  st.file("d/FILES/SEVENS.TXT", 7, 1183809600);  // 2007-07-07 12:00 UTC
+  st.labels(record("D:\\FILES\\SEVENS.TXT", "Sevens", 0));
+  station::RunResult r = st.command({"LIST"});
+  EXPECT_EQ(r.out, crlf("\nSEVENS.TXT           7 07/07/07 Sevens" + area::spaced_prompt("C:\\")));
+}
+
 TEST(List, PathWordIsAppliedForThisRunOnly) {
   const std::string games =
       "\nDOOM.ZIP       10000000 07/03/05 Doom"

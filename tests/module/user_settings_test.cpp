@@ -89,6 +89,36 @@ TEST(apply_settings_line, OverlongWordPassesTheLineOver) {
   EXPECT_STREQ(apply({"PR=\\HOME\n", "PR=" + too_long + "\n"}).personal_dir, "\\HOME");
 }
 
+// The host's file at the limits it checks: every line fits one piece, and
+// the reader takes back exactly what the writer was given.
+TEST(settings_text, TheReaderTakesBackWhatTheWriterWroteAtTheLimits) {
+  const std::string personal = "\\" + std::string(kPersonalDirLimit - 1, 'P');
+  std::vector<std::string> roots;
+  // "US=", four roots of 14 and one of 15 with a blank between each: 78.
+  for (char letter = 'A'; roots.size() < kDriveRootCount; ++letter)
+    roots.push_back("D:\\" + std::string(roots.size() + 1 < kDriveRootCount ? 10 : 11, letter) + "\\");
+  const std::string text = settings_text(personal, roots, -32762);
+
+  UserSettings settings;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    ASSERT_LE(line.size(), kSettingsLineLimit) << line;
+    if (line.starts_with("US=")) {
+      EXPECT_EQ(line.size(), kSettingsLineLimit);
+    }
+    EXPECT_EQ(apply_settings_line(settings, (line + "\n").c_str()), SettingsLineProblem::None) << line;
+  }
+  EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+  derive_privileges(settings);
+  EXPECT_EQ(std::string(settings.personal_dir), personal);
+  ASSERT_EQ(settings.drive_count, static_cast<int16_t>(kDriveRootCount));
+  for (size_t i = 0; i < roots.size(); ++i) EXPECT_EQ(std::string(settings.drive_roots[i]), roots[i]);
+  EXPECT_EQ(settings.sy_bits, -32762);  // bits 2 and 4 of a negative word
+  EXPECT_TRUE(settings.privileged);
+  EXPECT_TRUE(settings.dos_allowed);
+}
+
 TEST(apply_settings_line, PersonalDirAndIgnoredLines) {
   UserSettings s = apply({"PR=  \\USERS\\ABC  second\n", "WO=G4ABC\n", "XX=1\n", "PR\n", ""});
   EXPECT_STREQ(s.personal_dir, "\\USERS\\ABC");

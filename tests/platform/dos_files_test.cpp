@@ -182,10 +182,19 @@ TEST_F(DosFiles, SearchOrderNamesAndUnspellableNames) {
   write("c/S/tab\tname");
   write("c/S/long file name.text");
   write("c/S/\x82t\x82");
+  make_dir("c/S/Twin");
+  write("c/S/twin");
+  // Names alike in their first eight bytes, one ending at the eighth, and
+  // bytes from 0x80 on, which no letter case touches (0xE1 is no 0xC1).
+  for (const char* name : {"abcdefgh", "ABCDEFGHJ", "abcdefghi", "ABCDEFG", "\xE1x", "\xC1y"})
+    write(std::string("c/S/") + name);
   EXPECT_EQ(names("C:\\S\\*.*", 0),
-            (std::vector<std::string>{"ALPHA.TXT", "BETA", "LONG FILE NAME.TEXT", "ZETA.TXT", "_UNDER",
-                                      "\x82T\x82"}));
+            (std::vector<std::string>{"ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHJ", "ALPHA.TXT", "BETA",
+                                      "LONG FILE NAME.TEXT", "ZETA.TXT", "_UNDER", "\x82T\x82", "\xC1Y", "\xE1X"}));
   EXPECT_EQ(names("C:\\S\\*.TXT", 0), (std::vector<std::string>{"ALPHA.TXT", "ZETA.TXT"}));
+  // Case twins shorter than eight bytes: one entry, the first in byte order
+  // (the folder, which a search without 0x10 leaves out).
+  EXPECT_EQ(entries("C:\\S\\TW*", 0x10), (std::vector<Listed>{{"TWIN", 0x10, 0}}));
   EXPECT_EQ(names("C:\\S\\BETA.*", 0), (std::vector<std::string>{"BETA"}));
   EXPECT_EQ(names("C:\\S\\*.TEXT", 0), (std::vector<std::string>{"LONG FILE NAME.TEXT"}));
   EXPECT_EQ(names("C:\\S\\", 0), (std::vector<std::string>{}));  // no name to search
@@ -347,6 +356,10 @@ TEST(DosClock, DateAndTimeWordsInLocalTimeClamped) {
   for (const Case& c : cases) {
     EXPECT_EQ(dos::dos_date_word(c.seconds), c.date) << c.seconds;
     EXPECT_EQ(dos::dos_time_word(c.seconds), c.time) << c.seconds;
+    uint16_t date = 0, time = 0;
+    dos::dos_date_and_time_words(c.seconds, date, time);
+    EXPECT_EQ(date, c.date) << c.seconds;
+    EXPECT_EQ(time, c.time) << c.seconds;
   }
   setenv("TZ", "EST5", 1);  // local time, not UTC
   tzset();
