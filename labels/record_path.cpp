@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "labels/label_file.h"
 #include "platform/ascii.h"
 #include "platform/dos_rules.h"
 

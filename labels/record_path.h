@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "labels/label_file.h"
+
 namespace labels {
 
 // "c:\files\.\new\..\x.zip" -> "C:\FILES\X.ZIP": the drive, the components
