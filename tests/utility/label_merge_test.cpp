@@ -236,6 +236,8 @@ TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
     for (const std::string& path : {std::string("C:\\F\\PIECE"), "C:\\F\\" + std::to_string(records + 10),
                                     std::string("C:\\F\\")})
       EXPECT_EQ(sorvik::find_record_circular(file, path.c_str(), 7 * 128), sorvik::kNotHeld) << path;
+    // The lookup that lives on the stream finds it where it stood.
+    EXPECT_EQ(std::ftell(file), 0);
     // Absent paths mostly get a certain no: the filter does its work.
     int perhaps = 0;
     for (int n = records; n < records + 1000; ++n)
