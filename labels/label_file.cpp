@@ -17,13 +17,7 @@
 
 namespace labels {
 
-namespace {
-
-void put_label(LabelRecord& record, const char* text) {
-  std::snprintf(record.label, sizeof record.label, "%-39.39s", text);
-}
-
-}  // namespace
+void pad_label(char* out, const char* text) { std::snprintf(out, kLabelSize, "%-39.39s", text); }
 
 // A record's path is a text of at most 79 characters; a damaged record
 // without its zero byte is read as its 80 bytes and can match no real path.
@@ -138,7 +132,7 @@ bool plan_changes(RecordBlocks* blocks, const std::vector<std::string>& paths, s
       change.appended = true;
     }
     // Path and reserved bytes stay as the record held them.
-    put_label(change.record, text);
+    pad_label(change.record.label, text);
     set_record_stamp(change.record, dos::clock_seconds());
   }
   return true;

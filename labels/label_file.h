@@ -44,6 +44,12 @@ bool beside_label_file(const char* label_path, const char* name, char* out, size
 
 int32_t record_stamp(const LabelRecord& record);
 
+// A label as records store it, written to the kLabelSize bytes at `out`:
+// the text cut to 39 characters and padded with blanks to 39, then its zero
+// byte.  `text` is read up to 39 bytes, so a stored label without its zero
+// byte may be passed.
+void pad_label(char* out, const char* text);
+
 // The lookup's comparison of a stored path with a wanted one: whole paths,
 // a to z in either case.
 bool same_path_ignoring_case(const char (&stored)[kPathSize], const char* wanted);

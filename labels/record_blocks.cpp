@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dos_files.h"
+
 namespace labels {
 
 namespace {
@@ -20,16 +22,49 @@ RecordBlocks::~RecordBlocks() {
   if (kept_) ::operator delete(kept_, kBufferAlignment);
 }
 
-bool RecordBlocks::open(const char* path) {
+void RecordBlocks::restart() {
   carried_ = piece_at_ = 0;
   next_index_ = first_index_ = 0;
   at_end_ = false;
   steady_known_ = false;
   kept_count_ = 0;
+}
+
+bool RecordBlocks::open(const char* path) {
+  restart();
+  snapshot_ = nullptr;
   if (!file_.open(path)) return false;
   watch_.watch(path);
   return true;
 }
+
+void RecordBlocks::read_snapshot(FILE* snapshot) {
+  restart();
+  file_.close();
+  snapshot_ = snapshot;
+  snapshot_at_ = 0;
+}
+
+long RecordBlocks::read_on(void* buffer, size_t size) {
+  if (!snapshot_) return file_.read(buffer, size);
+  long n = dos::read_stream_at(snapshot_, snapshot_at_, buffer, size);
+  if (n > 0) snapshot_at_ += static_cast<uint64_t>(n);
+  return n;
+}
+
+long RecordBlocks::read_from(uint64_t offset, void* buffer, size_t size) {
+  return snapshot_ ? dos::read_stream_at(snapshot_, offset, buffer, size) : file_.read_at(offset, buffer, size);
+}
+
+bool RecordBlocks::seek_to(uint64_t offset) {
+  if (!snapshot_) return file_.seek(offset);
+  snapshot_at_ = offset;
+  return true;
+}
+
+bool RecordBlocks::counter_steady() { return snapshot_ || watch_.steady(steady_); }
+
+bool RecordBlocks::counter_still() { return snapshot_ || watch_.still(steady_); }
 
 long RecordBlocks::fill() {
   // The piece of a cut record left by the last call goes to the front, to
@@ -41,7 +76,7 @@ long RecordBlocks::fill() {
   // that what comes back is handed out at once, before the next read.
   while (!at_end_ && (filled < static_cast<size_t>(kRecordSize) || filled % kRecordSize != 0) &&
          filled < block_size_) {
-    long n = file_.read(buffer_ + filled, block_size_ - filled);
+    long n = read_on(buffer_ + filled, block_size_ - filled);
     if (n < 0) return -1;
     if (n == 0) at_end_ = true;
     filled += static_cast<size_t>(n);
@@ -54,18 +89,18 @@ long RecordBlocks::fill() {
 // came between is made again from the first record it held (a file that
 // cannot seek, a pipe, is never written in place).
 long RecordBlocks::next(const LabelRecord*& records) {
-  if (!file_.is_open()) return -1;
+  if (!is_open()) return -1;
   long filled;
   for (;;) {
-    if (!steady_known_ && !watch_.steady(steady_)) return -1;
+    if (!steady_known_ && !counter_steady()) return -1;
     steady_known_ = true;
     filled = fill();
     if (filled < 0) return -1;
-    if (watch_.still(steady_)) break;
+    if (counter_still()) break;
     steady_known_ = false;
     carried_ = piece_at_ = 0;
     at_end_ = false;
-    if (!file_.seek(next_index_ * kRecordSize)) return -1;
+    if (!seek_to(next_index_ * kRecordSize)) return -1;
   }
   size_t whole = static_cast<size_t>(filled) / kRecordSize;
   size_t used = whole * kRecordSize;
@@ -85,12 +120,12 @@ bool RecordBlocks::skip_to(uint64_t index) {
   carried_ = piece_at_ = 0;
   next_index_ = first_index_ = index;
   at_end_ = false;
-  return file_.seek(index * kRecordSize);
+  return seek_to(index * kRecordSize);
 }
 
 bool RecordBlocks::walk_order(uint64_t& walked) {
   uint64_t sum = 0;
-  if (!watch_.walk_mark(walked, sum)) return false;
+  if (snapshot_ || !watch_.walk_mark(walked, sum)) return false;
   LabelRecord first, middle, last;
   return read_at(0, first) == 1 && read_at(walked / 2, middle) == 1 && read_at(walked - 1, last) == 1 &&
          walk_check_sum(walked, first, middle, last) == sum;
@@ -108,16 +143,16 @@ int RecordBlocks::read_at(uint64_t index, LabelRecord& record) {
   const uint64_t offset = index * kRecordSize;
   size_t got = 0;
   for (;;) {
-    if (!steady_known_ && !watch_.steady(steady_)) return -1;
+    if (!steady_known_ && !counter_steady()) return -1;
     steady_known_ = true;
     got = 0;
     while (got < sizeof record || got % kRecordSize != 0) {
-      long n = file_.read_at(offset + got, kept_ + got, block_size_ - got);
+      long n = read_from(offset + got, kept_ + got, block_size_ - got);
       if (n < 0) return -1;
       if (n == 0) break;
       got += static_cast<size_t>(n);
     }
-    if (watch_.still(steady_)) break;
+    if (counter_still()) break;
     steady_known_ = false;
   }
   if (got < sizeof record) return 0;

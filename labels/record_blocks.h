@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 #include "labels/in_place.h"
@@ -30,8 +31,19 @@ class RecordBlocks {
 
   // Opens the label file by DOS path, positioned at record 0.
   bool open(const char* path);
-  bool is_open() const { return file_.is_open(); }
-  void close() { file_.close(); }
+  // Reads the rebuild's snapshot of the old label file (dos::open_snapshot),
+  // which stays open and the caller's, positioned at record 0: by offset
+  // (dos::read_stream_at), so that the stream's own position and buffer,
+  // which the rebuild's lookup lives on, stay as they were.  No write in
+  // place ever reaches a snapshot (LABEL replaces the file whole while a
+  // rebuild runs), so its reads are not checked against the counter, and
+  // it tells no walk order.
+  void read_snapshot(FILE* snapshot);
+  bool is_open() const { return snapshot_ != nullptr || file_.is_open(); }
+  void close() {
+    snapshot_ = nullptr;
+    file_.close();
+  }
 
   // The next whole records in file order, valid until the next call: their
   // count (at least 1), 0 at the end of the file, -1 after a read error
@@ -57,15 +69,25 @@ class RecordBlocks {
   // no further read: lookups in a folder go through its records in order.
   int read_at(uint64_t index, LabelRecord& record);
 
-  // The open file itself, for a copy of its bytes by the host.
+  // The file opened by path, for a copy of its bytes by the host.
   dos::InputFile& file() { return file_; }
 
  private:
   // Fills the buffer behind the piece carried over: the bytes it holds, -1
   // on an error.
   long fill();
+  // The reads, the seek and the counter's checks of the file opened by path
+  // or of the snapshot.
+  long read_on(void* buffer, size_t size);
+  long read_from(uint64_t offset, void* buffer, size_t size);
+  bool seek_to(uint64_t offset);
+  bool counter_steady();
+  bool counter_still();
+  void restart();
 
   dos::InputFile file_;
+  FILE* snapshot_ = nullptr;
+  uint64_t snapshot_at_ = 0;  // where the next read of the snapshot starts
   ChangeWatch watch_;
   bool steady_known_ = false;
   uint64_t steady_ = 0;  // the counter as it read after the last good read

@@ -1,5 +1,6 @@
 #include "labels/record_path.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -15,6 +16,14 @@ std::string record_path(std::string_view dos_path) {
   for (std::string_view piece : pieces) out.append(1, '\\').append(piece);
   if (pieces.empty()) out.append(1, '\\');
   return ascii::upper_case(out);
+}
+
+bool path_in_folder(std::string_view prefix, std::string_view name, char* out) {
+  if (prefix.size() + name.size() >= static_cast<size_t>(kPathSize)) return false;
+  std::memcpy(out, prefix.data(), prefix.size());
+  std::memcpy(out + prefix.size(), name.data(), name.size());
+  out[prefix.size() + name.size()] = '\0';
+  return true;
 }
 
 }  // namespace labels

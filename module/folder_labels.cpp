@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/ascii.h"
 
@@ -14,36 +15,25 @@ namespace {
 constexpr uint64_t kHashStart = 14695981039346656037ull;
 uint64_t hash_step(uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(ascii::upper(c))) * 1099511628211ull; }
 
-// The whole-path comparison of the circular lookup: a record without its
-// zero byte is damaged and matches no path.
-bool same_path_ignoring_case(const char (&stored)[labels::kPathSize], const char* wanted) {
-  for (int i = 0; i < labels::kPathSize; ++i) {
-    if (ascii::upper(stored[i]) != ascii::upper(wanted[i])) return false;
-    if (stored[i] == '\0') return true;
-  }
-  return false;
+// Whether the record's path begins with the folder's prefix, a to z in
+// either case (the record's zero byte ends it too): it then lies in the
+// folder's part of the walk.  No record holds a prefix longer than its path.
+bool begins_with(const char (&path)[labels::kPathSize], std::string_view prefix) {
+  return prefix.size() <= static_cast<size_t>(labels::kPathSize) &&
+         ascii::equal_ignoring_case({path, prefix.size()}, prefix);
 }
 
 // The hash of the name that follows the prefix, when the record's path is
 // the prefix and one name, and a whole path.
-bool name_below(const char (&path)[labels::kPathSize], const char* prefix, size_t prefix_length, uint64_t& hash) {
-  for (size_t i = 0; i < prefix_length; ++i)
-    if (ascii::upper(path[i]) != ascii::upper(prefix[i])) return false;  // the record's zero byte ends it too
+bool name_below(const char (&path)[labels::kPathSize], std::string_view prefix, uint64_t& hash) {
+  if (!begins_with(path, prefix)) return false;
   hash = kHashStart;
-  size_t i = prefix_length;
+  size_t i = prefix.size();
   for (; i < static_cast<size_t>(labels::kPathSize) && path[i] != '\0'; ++i) {
     if (path[i] == '\\') return false;
     hash = hash_step(hash, path[i]);
   }
-  return i > prefix_length && i < static_cast<size_t>(labels::kPathSize);
-}
-
-// Whether the record's path begins with the folder's prefix: it then lies
-// in the folder's part of the walk.
-bool begins_with(const char (&path)[labels::kPathSize], const char* prefix, size_t prefix_length) {
-  for (size_t i = 0; i < prefix_length; ++i)
-    if (ascii::upper(path[i]) != ascii::upper(prefix[i])) return false;
-  return true;
+  return i > prefix.size() && i < static_cast<size_t>(labels::kPathSize);
 }
 
 }  // namespace
@@ -67,7 +57,7 @@ bool FolderLabels::gather(labels::RecordBlocks& file, const char* prefix, size_t
     for (long i = 0; i < count; ++i) {
       const uint64_t index = first + static_cast<uint64_t>(i);
       if (ordered && index < walked) {
-        bool below = begins_with(run[i].path, prefix, prefix_length);
+        bool below = begins_with(run[i].path, {prefix, prefix_length});
         if (inside && !below) {
           // The file holds at least the walked records.
           if (!file.skip_to(walked)) return false;
@@ -78,7 +68,7 @@ bool FolderLabels::gather(labels::RecordBlocks& file, const char* prefix, size_t
         if (!below) continue;
       }
       uint64_t hash;
-      if (name_below(run[i].path, prefix, prefix_length, hash)) candidates_.push_back({hash, index});
+      if (name_below(run[i].path, {prefix, prefix_length}, hash)) candidates_.push_back({hash, index});
     }
   }
   if (count < 0) return false;
@@ -94,7 +84,7 @@ FolderLabels::Lookup FolderLabels::lookup(labels::RecordBlocks& file, const char
   // A read that fails here is left to the lookup below, which reads where
   // it must and reports what it meets.
   if (position_ < record_count_) {
-    if (file.read_at(position_, record) == 1 && same_path_ignoring_case(record.path, entry_path)) {
+    if (file.read_at(position_, record) == 1 && labels::same_path_ignoring_case(record.path, entry_path)) {
       ++position_;
       return Lookup::Found;
     }
@@ -111,7 +101,7 @@ FolderLabels::Lookup FolderLabels::lookup(labels::RecordBlocks& file, const char
     for (auto it = begin; it != end; ++it) {
       int got = file.read_at(it->index, record);
       if (got < 0) return Lookup::ReadError;
-      if (got == 0 || !same_path_ignoring_case(record.path, entry_path)) continue;
+      if (got == 0 || !labels::same_path_ignoring_case(record.path, entry_path)) continue;
       position_ = it->index + 1;
       return Lookup::Found;
     }

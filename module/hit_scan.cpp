@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "labels/label_file.h"
 #include "labels/record_blocks.h"
@@ -13,7 +14,9 @@
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 #include "platform/clock.h"
+#include "platform/dos_rules.h"
 #include "platform/text_file.h"
+#include "platform/wildcard.h"
 
 namespace brimlo {
 
@@ -32,17 +35,14 @@ struct ScanQuery {
 };
 
 // Whether `root` begins `path` over its whole length, a to z in either case.
-bool root_begins(const char* root, const char* path, size_t& root_length) {
-  size_t i = 0;
-  for (; root[i] != '\0'; ++i)
-    if (ascii::upper(root[i]) != ascii::upper(path[i])) return false;  // path's zero ends it too
-  root_length = i;
-  return i > 0;
+bool root_begins(std::string_view root, std::string_view path, size_t& root_length) {
+  root_length = root.size();
+  return !root.empty() && ascii::starts_with_ignoring_case(path, root);
 }
 
 // The reverse mapping: the first drive slot whose root begins the path, then
 // the personal root.  False for a path outside the user's areas.
-bool map_to_drive(const Session& session, const char* path, char* drive_text, size_t& root_length) {
+bool map_to_drive(const Session& session, std::string_view path, char* drive_text, size_t& root_length) {
   int slots = session.settings.drive_count;
   if (slots > kDriveSlots) slots = kDriveSlots;
   for (int slot = 0; slot < slots; ++slot) {
@@ -267,11 +267,10 @@ void show_hit(const labels::LabelRecord& record, const char* virtual_directory, 
   } else {
     dos::out_printf("\n   %-12s", file_name);
   }
-  unsigned day = entry.date & 0x1F;
-  unsigned month = (entry.date >> 5) & 0x0F;
-  unsigned year = ((entry.date >> 9) + 80) % 100;
+  const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
   // Sizes in full: a file of 2 GiB or more is no negative number.
-  dos::out_printf("  %7" PRIu64 "  %02u-%02u-%u  %-40.40s", entry.size, day, month, year, record.label);
+  dos::out_printf("  %7" PRIu64 "  %02d-%02d-%d  %-40.40s", entry.size, written.day, written.month,
+                  written.year % 100, record.label);
 }
 
 // Whether the record is a hit as far as the record alone tells; the file
@@ -294,10 +293,10 @@ bool record_qualifies(const Session& session, const ScanQuery& query, const labe
     }
   }
   // Wildcards: no DOS file.
-  if (std::strpbrk(path, "*?")) return false;
+  if (dos::has_wildcards({path, path_length})) return false;
 
   size_t root_length = 0;
-  if (!map_to_drive(session, path, virtual_directory, root_length)) return false;
+  if (!map_to_drive(session, {path, path_length}, virtual_directory, root_length)) return false;
   const char* tail = path + root_length - 1;
   const char* final_name = std::strrchr(tail, '\\');
   final_name = final_name ? final_name + 1 : tail;
@@ -362,22 +361,12 @@ void hit_scan(const Session& session, const ScanQuery& query) {
   if (hits == 0) dos::out_printf("\nNo files\n");
 }
 
-// The decimal reading of DOS: white space, a sign, digits up to the first
-// other character; only the low 16 bits of the number count.
-int16_t read_day_count(const char* text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + static_cast<uint32_t>(*text - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
-}
-
 }  // namespace
 
 ExitStatus news_files(Session& session, Arguments args) {
-  int16_t days = args.at(0) ? read_day_count(args.at(0)) : 0;
+  // No digits count as no days.
+  int16_t days = 0;
+  if (args.at(0)) ascii::read_decimal16(args.at(0), &days);
   if (days >= 0 && days <= 30) {
     ScanQuery query;
     if (days > 0) {
@@ -403,8 +392,7 @@ ExitStatus find_files(Session& session, Arguments args) {
     dos::out_printf("\nLeast 3 character from search key\n\n");
   } else {
     // Kept whole however long: a long key can still match inside a label.
-    std::string key(word);
-    for (char& c : key) c = ascii::upper(c);
+    const std::string key = ascii::upper_case(word);
     ScanQuery query;
     query.find_mode = true;
     query.label_search = args.at(1) && ascii::equal_ignoring_case(args.at(1), "/L");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "labels/label_file.h"
+#include "labels/record_path.h"
 #include "module/commands.h"
 #include "module/host_contract.h"
 #include "module/search_pattern.h"
@@ -42,9 +43,7 @@ int label_entries(const char* pattern_path, const char* text) {
     if (entry->name[0] == '.') continue;
     // A path that no record can hold is not labelled rather than cut into
     // the path of some other entry.
-    if (search.prefix_length + entry->name.size() >= sizeof entry_path) continue;
-    std::memcpy(entry_path, search.prefix, search.prefix_length);
-    std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
+    if (!labels::path_in_folder({search.prefix, search.prefix_length}, entry->name, entry_path)) continue;
     uint8_t attributes = 0;
     if (!dos::get_attributes(entry_path, &attributes)) continue;
     paths.emplace_back(entry_path);
@@ -78,9 +77,7 @@ ExitStatus label_files(Session& session, Arguments args) {
     // A privileged user's virtual path is a real path; P: here is the real
     // drive P:, not the personal directory.
     char pattern[kVirtualPathSize];
-    size_t i = 0;
-    for (; session.virtual_path[i] != '\0'; ++i) pattern[i] = ascii::upper(session.virtual_path[i]);
-    pattern[i] = '\0';
+    ascii::upper_copy(pattern, session.virtual_path);
     char text[labels::kLabelSize];
     join_label_words(args, text);
     if (label_entries(pattern, text) == 0) dos::out_printf("%s", kUsage);

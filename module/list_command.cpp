@@ -6,6 +6,7 @@
 
 #include "labels/label_file.h"
 #include "labels/record_blocks.h"
+#include "labels/record_path.h"
 #include "module/commands.h"
 #include "module/folder_labels.h"
 #include "module/host_contract.h"
@@ -78,12 +79,10 @@ void list_real_path(const AreaBounds& bounds, const char* real_path) {
         if (entry->link && !bounds.holds((std::string(search.prefix, search.prefix_length) + entry->name).c_str()))
           continue;
         ++entries;
-        if (search.prefix_length + entry->name.size() >= sizeof entry_path) {
+        if (!labels::path_in_folder({search.prefix, search.prefix_length}, entry->name, entry_path)) {
           print_entry(*entry);
           continue;
         }
-        std::memcpy(entry_path, search.prefix, search.prefix_length);
-        std::memcpy(entry_path + search.prefix_length, entry->name.c_str(), entry->name.size() + 1);
         if (!gathered) {
           // A read error met on the way is tried once more from the start,
           // as a lookup's return to the start clears it.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/record_path.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -31,17 +32,6 @@ void show(const char* visited_path, const labels::LabelRecord& record) {
   console::move_cursor(2, 2);
   console::write_text(" Ceck: %-65.65s\n\r Label: %-40.40s", visited_path, record.label);
 }
-
-// The lookup goes back to the start for its second pass; the lines are shown
-// again then, with the label of the last record read.
-class ShowOnRewind : public labels::LookupObserver {
- public:
-  explicit ShowOnRewind(const char* visited_path) : visited_path_(visited_path) {}
-  void rewound(FILE*, const labels::LabelRecord& record) override { show(visited_path_, record); }
-
- private:
-  const char* visited_path_;
-};
 
 // Copies a text of at most 39 characters and its zero byte into the label
 // field; the bytes behind the zero stay as they were.
@@ -76,7 +66,7 @@ void ask_operator(MergeRun& run) {
 // buffer then differs from the stored label byte for byte, so Esc keeps a
 // record stored blank-padded exactly as it was.
 void review_label(MergeRun& run, const char* visited_path) {
-  std::snprintf(run.default_label, labels::kLabelSize, "%-39.39s", run.record.label);
+  labels::pad_label(run.default_label, run.record.label);
   ask_operator(run);
   if (std::strncmp(run.default_label, run.record.label, labels::kLabelSize) != 0) {
     mark_operator_edit(run, visited_path);
@@ -84,151 +74,6 @@ void review_label(MergeRun& run, const char* visited_path) {
     set_label_text(run.record, run.default_label);
     labels::set_record_stamp(run.record, run.start_time);
   }
-}
-
-// What the lookup's pass from where it stands to the end leaves behind: the
-// stream at the end and the record buffer holding what the last reads left
-// in it (the last whole record, overlaid by a trailing piece).  Only the
-// last reads of a pass leave a trace: the first time they are made, and what
-// they left is kept for every later pass, which then reads nothing.
-void pass_to_end(MergeRun& run) {
-  const long whole_end = static_cast<long>(run.filter->whole_records_end());
-  if (run.at_end) return;  // a pass from the end reads nothing
-  const long position = std::ftell(run.input);
-  if (run.end_record_known && position >= 0 && position < whole_end) {
-    run.record = run.end_record;
-    run.at_end = true;
-    return;
-  }
-  const long last = whole_end >= labels::kRecordSize ? whole_end - labels::kRecordSize : 0;
-  if (position < last) std::fseek(run.input, last, SEEK_SET);
-  while (labels::read_record(run.input, run.record)) {
-  }
-  // Without a whole record a pass leaves the bytes it found on whatever the
-  // buffer held: that is read again every time.
-  if (whole_end > 0 && position < whole_end && !std::ferror(run.input)) {
-    run.end_record = run.record;
-    run.end_record_known = true;
-  }
-}
-
-// What the circular lookup of a path the old file does not hold leaves
-// behind, without its two passes over the whole file: both passes end as
-// pass_to_end tells, and the lines are shown again at the return to the
-// start in between.
-void pass_over_missing(MergeRun& run, const char* visited_path) {
-  pass_to_end(run);
-  show(visited_path, run.record);
-  if (run.end_record_known) {
-    run.record = run.end_record;
-    run.at_end = true;
-    return;
-  }
-  std::rewind(run.input);
-  run.at_end = false;
-  pass_to_end(run);
-}
-
-// Stops a lookup that has not met its record among the next few, before it
-// goes back to the start: a file whose record the old file holds in walk
-// order is found there, and any other is better found, or not, by one quick
-// read than by the lookup's slow passes.
-class StopFarLookup : public labels::LookupObserver {
- public:
-  struct Stopped {};
-  void record_read(FILE*, const labels::LabelRecord&) override {
-    if (++reads_ > kNearby) throw Stopped{};
-  }
-  void rewound(FILE*, const labels::LabelRecord&) override { throw Stopped{}; }
-
- private:
-  static constexpr int kNearby = 16;
-  int reads_ = 0;
-};
-
-// The record right where the file stands, when it is the visited path's:
-// what the circular lookup would meet first, at the cost of one record.  In
-// a rebuild over an unchanged tree nearly every file's record is there, so
-// the filter is not asked at all.  Anything else leaves the file as it was.
-// `index`: the record's number.
-bool next_record_is(MergeRun& run, const char* visited_path, size_t& index) {
-  if (run.at_end) return false;
-  const long position = std::ftell(run.input);
-  if (position < 0 || position % labels::kRecordSize != 0 ||
-      static_cast<uint64_t>(position) + labels::kRecordSize > run.filter->whole_records_end())
-    return false;
-  labels::LabelRecord next;
-  if (labels::read_record(run.input, next) && labels::same_path_ignoring_case(next.path, visited_path)) {
-    run.record = next;
-    index = static_cast<size_t>(position / labels::kRecordSize);
-    return true;
-  }
-  std::clearerr(run.input);
-  std::fseek(run.input, position, SEEK_SET);
-  return false;
-}
-
-// The lookup of a path the filter may hold.  A stopped lookup leaves no
-// trace: stream and record buffer are put back, the whole file is searched
-// in large blocks in the lookup's order, and the lookup's effects follow
-// from where the record was met, if at all.
-bool look_up_perhaps(MergeRun& run, const char* visited_path) {
-  if (run.at_end) {
-    std::fseek(run.input, 0, SEEK_END);
-    run.at_end = false;
-  }
-  const long position = std::ftell(run.input);
-  if (position >= 0 && position % labels::kRecordSize == 0) {
-    const labels::LabelRecord before = run.record;
-    try {
-      StopFarLookup near;
-      return labels::lookup_circular(run.input, visited_path, run.record, &near);
-    } catch (const StopFarLookup::Stopped&) {
-      run.record = before;
-      std::clearerr(run.input);
-    }
-    const long met = find_record_circular(run.input, visited_path, position);
-    std::clearerr(run.input);
-    if (met != kUnreadable && std::fseek(run.input, position, SEEK_SET) == 0) {
-      if (met == kNotHeld) {
-        pass_over_missing(run, visited_path);
-        return false;
-      }
-      if (met < position) {
-        // Met after the return to the start.
-        pass_to_end(run);
-        show(visited_path, run.record);
-        run.at_end = false;
-      }
-      if (std::fseek(run.input, met, SEEK_SET) == 0 && labels::read_record(run.input, run.record)) return true;
-    }
-    // A read error: the lookup itself meets it, or gets over it.
-    std::clearerr(run.input);
-    std::fseek(run.input, position, SEEK_SET);
-  }
-  ShowOnRewind observer(visited_path);
-  return labels::lookup_circular(run.input, visited_path, run.record, &observer);
-}
-
-// Whether the old label file holds a record below the directory (a path
-// that begins with it, a to z in either case).  The file's position, which
-// the circular lookup lives on, is kept; a file that cannot be read counts
-// as holding one.
-bool has_records_below(FILE* input, const char* directory) {
-  long position = std::ftell(input);
-  if (position < 0 || std::fseek(input, 0, SEEK_SET) != 0) return true;
-  size_t length = std::strlen(directory);
-  labels::LabelRecord record;  // not the run's buffer, whose bytes carry over
-  bool found = false;
-  while (!found && labels::read_record(input, record)) {
-    size_t i = 0;
-    while (i < length && record.path[i] != '\0' && ascii::upper(record.path[i]) == ascii::upper(directory[i])) ++i;
-    found = i == length;
-  }
-  if (std::ferror(input)) found = true;
-  std::clearerr(input);
-  if (std::fseek(input, position, SEEK_SET) != 0) found = true;
-  return found;
 }
 
 void warn_left_out(const char* directory) {
@@ -242,7 +87,7 @@ void warn_left_out(const char* directory) {
 // a failure for one whose descriptions the rebuild would otherwise drop.
 MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const char* directory) {
   if (!search.unreadable()) return MergeStatus::Ok;
-  if (!has_records_below(run.input, directory)) {
+  if (!run.old_file.holds_below(directory)) {
     if (run.current_root != nullptr && std::strcmp(directory, run.current_root) == 0) warn_left_out(directory);
     return MergeStatus::Ok;
   }
@@ -254,7 +99,7 @@ MergeStatus search_failed(MergeRun& run, const dos::DirSearch& search, const cha
 // gone since its parent listed it): the rebuild stops when the old label file
 // has descriptions below it, else it goes on without it and says so.
 MergeStatus directory_unreachable(MergeRun& run, const char* directory) {
-  if (has_records_below(run.input, directory)) {
+  if (run.old_file.holds_below(directory)) {
     std::snprintf(run.unreadable_directory, sizeof run.unreadable_directory, "%s", directory);
     return MergeStatus::DirectoryError;
   }
@@ -273,10 +118,6 @@ bool enter_directory(MergeRun& run, const dos::DirectoryIdentity& identity, bool
   return inside && run.entered.insert({identity.volume, identity.node}).second;
 }
 
-bool fits(size_t directory_length, const char* name) {
-  return directory_length + std::strlen(name) <= kPathMax;
-}
-
 }  // namespace
 
 std::string folded_path(const char* path) {
@@ -285,25 +126,11 @@ std::string folded_path(const char* path) {
 
 MergeStatus merge_file(MergeRun& run, const char* visited_path) {
   show(visited_path, run.record);
-  bool found = false, near = false;
   size_t index = 0;
-  if (run.filter && next_record_is(run, visited_path, index)) {
-    found = near = true;
-  } else if (run.filter && !run.filter->may_hold(visited_path)) {
-    pass_over_missing(run, visited_path);
-  } else if (run.filter) {
-    found = look_up_perhaps(run, visited_path);
-  } else {
-    ShowOnRewind observer(visited_path);
-    found = labels::lookup_circular(run.input, visited_path, run.record, &observer);
-  }
-  if (!near && std::ferror(run.input)) return MergeStatus::ReadError;
+  const MergeCursor::Lookup lookup = run.old_file.look_up(visited_path, run.record, show, index);
+  if (lookup == MergeCursor::Lookup::ReadError) return MergeStatus::ReadError;
 
-  if (found) {
-    if (!near) {
-      long end = std::ftell(run.input);
-      index = end >= labels::kRecordSize ? static_cast<size_t>(end / labels::kRecordSize - 1) : 0;
-    }
+  if (lookup == MergeCursor::Lookup::Found) {
     if (index < run.carried.size()) run.carried[index] = true;
     size_t edits = run.operator_edited.size();
     if (run.flags->ask_all) review_label(run, visited_path);
@@ -332,8 +159,7 @@ MergeStatus merge_file(MergeRun& run, const char* visited_path) {
 
 MergeStatus label_directory_files(MergeRun& run, const char* directory, const char* pattern,
                                   std::vector<std::string>& subdirectories, std::vector<bool>& linked) {
-  size_t directory_length = std::strlen(directory);
-  if (directory_length >= kPathMax) return MergeStatus::Ok;  // no name would fit
+  if (std::strlen(directory) >= kPathMax) return MergeStatus::Ok;  // no name would fit
   char search_pattern[kSearchSize];
   if (std::snprintf(search_pattern, sizeof search_pattern, "%s%s", directory, pattern) >=
       static_cast<int>(sizeof search_pattern))
@@ -346,7 +172,7 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
     return search_failed(run, search, directory);
   char visited_path[labels::kPathSize];
   while (const dos::DirEntry* entry = search.find_next()) {
-    if (!fits(directory_length, entry->name.c_str())) continue;
+    if (!labels::path_in_folder(directory, entry->name, visited_path)) continue;
     if (entry->attributes & dos::kAttrDirectory) {
       // Exactly the directory bit: a directory that is also read-only,
       // hidden, system or archive is left out with everything below it.
@@ -356,7 +182,6 @@ MergeStatus label_directory_files(MergeRun& run, const char* directory, const ch
       }
       continue;
     }
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, entry->name.c_str());
     MergeStatus status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
   }
@@ -369,7 +194,7 @@ bool walk_keeps_folders_together(const std::vector<std::string>& roots) {
       if (i == j) continue;
       const std::string& a = roots[i];
       const std::string& b = roots[j];
-      if (a.size() <= b.size() && ascii::equal_ignoring_case(std::string_view(b).substr(0, a.size()), a)) return false;
+      if (ascii::starts_with_ignoring_case(b, a)) return false;
     }
   return true;
 }
@@ -408,7 +233,8 @@ MergeStatus walk_below(MergeRun& run, const char* directory, const char* pattern
   char visited_path[labels::kPathSize];
   char subdirectory[labels::kPathSize + 1];
   for (size_t i = 0; i < subdirectories.size(); ++i) {
-    std::snprintf(visited_path, sizeof visited_path, "%s%s", directory, subdirectories[i].c_str());
+    // label_directory_files kept only the names that fit.
+    labels::path_in_folder(directory, subdirectories[i], visited_path);
     status = merge_file(run, visited_path);
     if (status != MergeStatus::Ok) return status;
     std::snprintf(subdirectory, sizeof subdirectory, "%s\\", visited_path);

@@ -16,7 +16,7 @@
 
 #include "labels/label_file.h"
 #include "utility/edit_field.h"
-#include "utility/old_path_filter.h"
+#include "utility/merge_cursor.h"
 
 namespace sorvik {
 
@@ -41,11 +41,10 @@ std::string folded_path(const char* path);
 
 // What the walk shares with the run driver for the whole run.
 struct MergeRun {
-  FILE* input = nullptr;   // the old label file, searched circularly
+  // The old label file, looked up circularly, with the filter of the paths
+  // it may hold.
+  MergeCursor old_file;
   FILE* output = nullptr;  // YAPPLBL.TMP
-  // The paths the old label file may hold; without it every path is looked
-  // up in the file.
-  const OldPathFilter* filter = nullptr;
   int32_t start_time = 0;  // stamped on every record created or changed
   // The default label is also the edit buffer, so what the operator enters
   // for one file is proposed for the next.  kLabelSize bytes.
@@ -54,16 +53,10 @@ struct MergeRun {
   // --diz: the description a new file gives itself (an archive's
   // FILE_ID.DIZ), empty when none; without it new files get the default.
   std::string (*describe)(const char* dos_path) = nullptr;
-  // One record buffer for every read and every write.  Only path, label and
-  // stamp are ever set; the other bytes keep what the last read left, as the
-  // stored files have always carried them.
+  // One record buffer for every read and every write (MergeCursor says
+  // why).  Only path, label and stamp are ever set; the other bytes keep
+  // what the last read left, as the stored files have always carried them.
   labels::LabelRecord record{};
-  // What a lookup that reads to the end of the old file leaves in the
-  // buffer, once known, and whether the stream counts as standing at the end
-  // without having been moved there (only after a miss the filter answered).
-  labels::LabelRecord end_record{};
-  bool end_record_known = false;
-  bool at_end = false;
   // The directory that could not be read, for the message.
   char unreadable_directory[labels::kPathSize + 8] = {};
 

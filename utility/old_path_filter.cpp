@@ -14,20 +14,13 @@
 #include <vector>
 
 #include "labels/label_file.h"
+#include "labels/record_blocks.h"
 #include "platform/ascii.h"
 #include "platform/dos_files.h"
 
 namespace sorvik {
 
 namespace {
-
-// Whole records only, so that no record is ever split between two blocks.
-constexpr size_t kReadSize = 2048 * labels::kRecordSize;  // 256 KiB
-static_assert(kReadSize % labels::kRecordSize == 0);
-
-// Reads land in an aligned buffer: the kernel copies into it markedly faster
-// than into one a few bytes off.
-alignas(4096) unsigned char g_block[kReadSize];
 
 // Four 16-bit fingerprints fill a bucket; a table filled to 92 % almost
 // never has to give up on a path (cuckoo tables of four slots a bucket fill
@@ -421,32 +414,31 @@ bool OldPathFilter::read_paths(Learning& learning) {
 namespace {
 
 // The first record in [begin, end) with the path, kNotHeld, or kUnreadable.
-long find_record_between(FILE* input, const char* path, long begin, long end) {
+long find_record_between(labels::RecordBlocks& blocks, const char* path, long begin, long end) {
   if (begin >= end) return kNotHeld;
-  if (std::fseek(input, begin, SEEK_SET) != 0) return kUnreadable;
+  if (!blocks.skip_to(static_cast<uint64_t>(begin) / labels::kRecordSize)) return kUnreadable;
   const char first = ascii::upper(path[0]);
-  labels::LabelRecord record;
-  for (long offset = begin; offset < end;) {
-    size_t got = std::fread(g_block, 1, kReadSize, input);
-    for (size_t at = 0; at + labels::kRecordSize <= got && offset < end; at += labels::kRecordSize) {
-      const char* field = reinterpret_cast<const char*>(g_block + at);
-      if (ascii::upper(field[0]) == first) {
-        std::memcpy(record.path, field, labels::kPathSize);
-        if (labels::same_path_ignoring_case(record.path, path)) return offset;
-      }
-      offset += labels::kRecordSize;
+  const labels::LabelRecord* records = nullptr;
+  long count = 0;
+  while ((count = blocks.next(records)) > 0) {
+    for (long r = 0; r < count; ++r) {
+      const long offset = static_cast<long>((blocks.first_index() + static_cast<uint64_t>(r)) * labels::kRecordSize);
+      if (offset >= end) return kNotHeld;
+      if (ascii::upper(records[r].path[0]) == first && labels::same_path_ignoring_case(records[r].path, path))
+        return offset;
     }
-    if (got < kReadSize) break;
   }
-  return std::ferror(input) ? kUnreadable : kNotHeld;
+  return count < 0 ? kUnreadable : kNotHeld;
 }
 
 }  // namespace
 
 long find_record_circular(FILE* input, const char* path, long from) {
-  long found = find_record_between(input, path, from, std::numeric_limits<long>::max());
+  labels::RecordBlocks blocks;
+  blocks.read_snapshot(input);
+  long found = find_record_between(blocks, path, from, std::numeric_limits<long>::max());
   if (found != kNotHeld) return found;
-  return find_record_between(input, path, 0, from);
+  return find_record_between(blocks, path, 0, from);
 }
 
 }  // namespace sorvik

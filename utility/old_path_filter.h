@@ -66,12 +66,13 @@ class OldPathFilter {
                   uint32_t* cells) const;
 };
 
-// Where the circular lookup from `from` (a multiple of 128) meets the path:
-// the offset of the first record with it at or after `from`, else of the
-// first one before it; the path compared as the lookup compares.  Read in
-// large blocks; the stream's position is then undefined.  kNotHeld when no
-// record has the path, kUnreadable on a read error, which the stream's
-// indicator then shows.
+// Where the circular lookup from `from` (a multiple of 128) meets the path
+// in the old label file's snapshot `input`: the offset of the first record
+// with it at or after `from`, else of the first one before it; the path
+// compared as the lookup compares.  Read in large blocks as the label
+// scans read (labels::RecordBlocks over the snapshot), leaving the stream's
+// position and indicators as they were.  kNotHeld when no record has the
+// path, kUnreadable on a read error.
 constexpr long kNotHeld = -1;
 constexpr long kUnreadable = -2;
 long find_record_circular(FILE* input, const char* path, long from);

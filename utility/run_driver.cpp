@@ -277,7 +277,7 @@ FILE* open_old_file_and_start_journal(const SharedFiles& files, dos::FileLock& w
 // paths learnt first; the records of the old file that no walk carried over
 // are counted as dropped.
 MergeStatus walk_roots(MergeRun& merge, const SorvikConfig& config, OldPathFilter& old_paths) {
-  FILE* input = merge.input;
+  FILE* input = merge.old_file.input();
   if (std::fseek(input, 0, SEEK_END) == 0) {
     long length = std::ftell(input);
     if (length > 0) merge.carried.assign(static_cast<size_t>(length / labels::kRecordSize), false);
@@ -287,7 +287,7 @@ MergeStatus walk_roots(MergeRun& merge, const SorvikConfig& config, OldPathFilte
     dos::DirectoryIdentity root;
     if (dos::identify_directory(directory.c_str(), root)) merge.roots.push_back(root);
   }
-  merge.filter = &old_paths;
+  merge.old_file.use_filter(&old_paths);
   MergeStatus status = old_paths.learn(input) ? MergeStatus::Ok : MergeStatus::ReadError;
   for (const std::string& directory : config.directories) {
     if (status != MergeStatus::Ok) break;
@@ -413,7 +413,7 @@ int run(int argc, char** argv, bool diz) {
   std::setvbuf(output, g_output_buffer, _IOFBF, sizeof g_output_buffer);
 
   MergeRun merge;
-  merge.input = input;
+  merge.old_file.read(input);
   merge.output = output;
   merge.start_time = start_time;
   merge.default_label = config.default_label;

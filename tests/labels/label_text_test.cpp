@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "tests/support/named_cases.h"
 
 namespace {
@@ -55,6 +58,21 @@ TEST(RecordPath, IsSpelledAsTheWalkRecordsIt) {
   EXPECT_EQ(labels::record_path("D:\\AREA\\\\GAMES"), "D:\\AREA\\GAMES");
   EXPECT_EQ(labels::record_path("D:\\..\\..\\TOP.TXT"), "D:\\TOP.TXT");
   EXPECT_EQ(labels::record_path("D:\\"), "D:\\");
+}
+
+// 79 characters is the longest path a record holds; one more and the entry
+// is left out, the buffer as it was.
+TEST(PathInFolder, JoinsWhatARecordCanHold) {
+  const std::string folder = "C:\\AREA\\";
+  char out[labels::kPathSize] = "untouched";
+  EXPECT_TRUE(labels::path_in_folder(folder, "X.ZIP", out));
+  EXPECT_STREQ(out, "C:\\AREA\\X.ZIP");
+  const std::string longest(labels::kPathSize - 1 - folder.size(), 'N');
+  EXPECT_TRUE(labels::path_in_folder(folder, longest, out));
+  EXPECT_EQ(std::string(out), folder + longest);
+  std::strcpy(out, "untouched");
+  EXPECT_FALSE(labels::path_in_folder(folder, longest + "N", out));
+  EXPECT_STREQ(out, "untouched");
 }
 
 }  // namespace

@@ -84,14 +84,14 @@ class LabelMerge : public platform_test::TempTree {
     flags.ask_all = enter_keys > 0;
     sorvik::OldPathFilter filter;
     sorvik::MergeRun run;
-    run.input = input;
+    run.old_file.read(input);
     run.output = output;
     run.start_time = 1234567;
     run.default_label = default_label;
     run.flags = &flags;
     if (lookup != Lookup::Plain) {
       EXPECT_TRUE(filter.learn(input, lookup == Lookup::TinyFilter ? 1 : 0));
-      run.filter = &filter;
+      run.old_file.use_filter(&filter);
     }
     outcome.status = sorvik::walk_directory(run, "C:\\AREA\\", "*.*");
     std::fclose(input);
@@ -236,6 +236,8 @@ TEST(OldPathFilter, ReadsEveryRecordAcrossBlocks) {
     for (const std::string& path : {std::string("C:\\F\\PIECE"), "C:\\F\\" + std::to_string(records + 10),
                                     std::string("C:\\F\\")})
       EXPECT_EQ(sorvik::find_record_circular(file, path.c_str(), 7 * 128), sorvik::kNotHeld) << path;
+    // The lookup that lives on the stream finds it where it stood.
+    EXPECT_EQ(std::ftell(file), 0);
     // Absent paths mostly get a certain no: the filter does its work.
     int perhaps = 0;
     for (int n = records; n < records + 1000; ++n)
