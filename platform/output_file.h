@@ -30,7 +30,12 @@ class OutputFile {
   // Copies the bytes of `source` from its start, up to `limit` of them or
   // to its end, to the start of this file: the count copied, -1 on a read
   // or write error.  Positions of either file are not relied upon.
+  // Where the host refuses to copy between the two files itself (another
+  // file system, an old kernel), the bytes come through this process, by
+  // copy_through_buffer.
   int64_t copy_from(InputFile& source, uint64_t limit);
+  // The same copy, every byte through a buffer of this process.
+  int64_t copy_through_buffer(InputFile& source, uint64_t limit);
   // Writes all `size` bytes at a byte offset; false on a write error.
   bool write_at(uint64_t offset, const void* buffer, size_t size);
   // Has the host put the file on the disk; false when it cannot.
@@ -38,10 +43,6 @@ class OutputFile {
   // False when the host reports an error while closing (a full disk may
   // show only here).
   bool close();
-
-  // For tests: copy every byte through this process, as where the host
-  // refuses to copy between the two files itself.
-  static void use_block_copy_only(bool on);
 
  private:
   static constexpr long long kNoHandle = -1;

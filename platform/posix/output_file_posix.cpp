@@ -21,7 +21,6 @@ constexpr size_t kBlockSize = 256 * 1024;
 // 128 MB copy and sync).
 constexpr uint64_t kWritebackPiece = 8u << 20;
 constexpr std::align_val_t kBlockAlignment{4096};
-bool g_block_copy_only = false;
 
 int descriptor(long long handle) { return static_cast<int>(handle); }
 
@@ -81,12 +80,6 @@ bool copy_refused(int error) {
 }
 #endif
 
-}  // namespace
-
-void OutputFile::use_block_copy_only(bool on) { g_block_copy_only = on; }
-
-namespace {
-
 // The refusals of DOS before a file is written: none for a directory and,
 // whoever runs the program, none for a read-only file.  `exists` tells
 // whether it is there.
@@ -137,7 +130,7 @@ int64_t OutputFile::copy_from(InputFile& source, uint64_t limit) {
   int in = descriptor(source.handle_), out = descriptor(handle_);
   uint64_t done = 0;
 #if defined(__linux__)
-  while (!g_block_copy_only && done < limit) {
+  while (done < limit) {
     size_t wanted = static_cast<size_t>(std::min<uint64_t>(limit - done, kWritebackPiece));
     loff_t in_at = static_cast<loff_t>(done), out_at = static_cast<loff_t>(done);
     ssize_t n = copy_file_range(in, &in_at, out, &out_at, wanted, 0);
@@ -156,6 +149,11 @@ int64_t OutputFile::copy_from(InputFile& source, uint64_t limit) {
   }
 #endif
   return block_copy(in, out, done, limit);
+}
+
+int64_t OutputFile::copy_through_buffer(InputFile& source, uint64_t limit) {
+  if (!is_open() || !source.is_open()) return -1;
+  return block_copy(descriptor(source.handle_), descriptor(handle_), 0, limit);
 }
 
 bool OutputFile::write_at(uint64_t offset, const void* buffer, size_t size) {

@@ -41,10 +41,6 @@ bool write_all_at(HANDLE handle, const unsigned char* bytes, size_t size, uint64
 
 }  // namespace
 
-// Windows copies through this process always: the copy calls of the host
-// work on whole files by name, not on the start of an open one.
-void OutputFile::use_block_copy_only(bool) {}
-
 bool OutputFile::create(const char* dos_path) {
   close();
   std::string host;
@@ -81,7 +77,11 @@ bool OutputFile::open_for_update(const char* dos_path, bool& created) {
   return true;
 }
 
-int64_t OutputFile::copy_from(InputFile& source, uint64_t limit) {
+// Windows copies through this process always: the copy calls of the host
+// work on whole files by name, not on the start of an open one.
+int64_t OutputFile::copy_from(InputFile& source, uint64_t limit) { return copy_through_buffer(source, limit); }
+
+int64_t OutputFile::copy_through_buffer(InputFile& source, uint64_t limit) {
   if (!is_open() || !source.is_open()) return -1;
   HANDLE in = handle_of(source.handle_), out = handle_of(handle_);
   unsigned char* buffer = static_cast<unsigned char*>(::operator new(kBlockSize, kBlockAlignment));

@@ -174,4 +174,29 @@ std::string prompt(const std::string& virtual_path) { return "\r[Brimlo] " + vir
 
 bool process_alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
+bool process_ends(pid_t pid, int timeout_ms) {
+  const long long deadline = now_ms() + timeout_ms;
+  while (process_alive(pid)) {
+    if (now_ms() >= deadline) return false;
+    timespec pause{0, 5000000};
+    nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
+std::string read_fifo_line(const std::string& path, int timeout_ms) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string line;
+  pollfd p{fd, POLLIN, 0};
+  while (line.find('\n') == std::string::npos && poll(&p, 1, timeout_ms) > 0) {
+    char chunk[256];
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) line.append(chunk, static_cast<size_t>(n));
+    if (n == 0 && (p.revents & POLLHUP)) break;
+  }
+  close(fd);
+  return line;
+}
+
 }  // namespace front_test

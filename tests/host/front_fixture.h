@@ -66,5 +66,12 @@ std::string prompt(const std::string& virtual_path);
 
 // True when a process with this id or group still runs.
 bool process_alive(pid_t pid);
+// Waits at most timeout_ms for the process to be gone: one killed by
+// another's hand may stay a zombie until its new parent reaps it.
+bool process_ends(pid_t pid, int timeout_ms = 5000);
+
+// A line from a FIFO, waiting at most timeout_ms; empty when none came.
+// What a test's script writes there says how far it has come.
+std::string read_fifo_line(const std::string& path, int timeout_ms = 10000);
 
 }  // namespace front_test

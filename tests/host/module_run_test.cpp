@@ -16,28 +16,13 @@ using front_test::FrontStation;
 using front_test::Link;
 using front_test::node_args;
 using front_test::process_alive;
+using front_test::read_fifo_line;
 using front_test::prompt;
 
 const std::string kUsers =
     "[user N0CALL]\nareas = C:\\FILES\\\n"
     "[user G4ABC]\nareas = C:\\FILES\\\n"
     "[user G0SYS]\nareas = C:\\FILES\\\nprivileges = 6\n";
-
-// A line from a FIFO, waiting at most timeout_ms; empty when none came.
-std::string read_fifo_line(const std::string& path, int timeout_ms = 10000) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string line;
-  pollfd p{fd, POLLIN, 0};
-  while (line.find('\n') == std::string::npos && poll(&p, 1, timeout_ms) > 0) {
-    char chunk[256];
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n > 0) line.append(chunk, static_cast<size_t>(n));
-    if (n == 0 && (p.revents & POLLHUP)) break;
-  }
-  close(fd);
-  return line;
-}
 
 void write_fifo_line(const std::string& path, const std::string& line) {
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);

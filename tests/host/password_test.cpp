@@ -51,9 +51,9 @@ struct LoginCase {
   bool accepted;
 };
 void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
-class login_accepted : public testing::TestWithParam<LoginCase> {};
+class LoginAccepted : public testing::TestWithParam<LoginCase> {};
 
-TEST_P(login_accepted, DoesTheSameHashWorkInEveryCase) {
+TEST_P(LoginAccepted, DoesTheSameHashWorkInEveryCase) {
   static const std::string hash = host::hash_password("s3cret");
   const std::string cost = cost_of(hash);
   const LoginCase& c = GetParam();
@@ -71,12 +71,12 @@ TEST_P(login_accepted, DoesTheSameHashWorkInEveryCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    cases, login_accepted,
-    testing::Values(LoginCase{"right_password", "good", "s3cret", true},
-                    LoginCase{"wrong_password", "good", "s3cre", false},
-                    LoginCase{"no_hash", "", "s3cret", false}, LoginCase{"clear_text_entry", "s3cret", "s3cret", false},
-                    LoginCase{"broken_hash", "$y$!$broken", "s3cret", false},
-                    LoginCase{"unknown_callsign", nullptr, "s3cret", false}),
+    Cases, LoginAccepted,
+    testing::Values(LoginCase{"RightPassword", "good", "s3cret", true},
+                    LoginCase{"WrongPassword", "good", "s3cre", false},
+                    LoginCase{"NoHash", "", "s3cret", false}, LoginCase{"ClearTextEntry", "s3cret", "s3cret", false},
+                    LoginCase{"BrokenHash", "$y$!$broken", "s3cret", false},
+                    LoginCase{"UnknownCallsign", nullptr, "s3cret", false}),
     CaseName());
 
 // The operator's password is hashed in the form a link gives it back.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ using front_test::FrontStation;
 using front_test::Link;
 using front_test::node_args;
 using front_test::prompt;
+using front_test::read_fifo_line;
 
 const std::string kUsers =
     "[user N0CALL]\nareas = C:\\FILES\\\npersonal = \\USERS\\N0CALL\nprivileges = 0\n"
@@ -329,7 +331,7 @@ TEST_F(Session, ANonAsciiPasswordMatchesHoweverTheLinkSpellsIt) {
 // and its password is kept off the screen; a plain TCP client, which shows
 // what is typed, is told so before the password is asked.
 TEST_F(Session, ATelnetClientIsAskedNotToShowThePassword) {
-  s.write_config("", kUsers + "[user *]\nareas = C:\\FILES\\\n");
+  s.write_config("login_delay = 0\n", kUsers + "[user *]\nareas = C:\\FILES\\\n");
   {
     Link link({"--config=" + s.config_path()});
     EXPECT_EQ(link.read_until("Callsign: ").rfind("\xFF\xFD\x03", 0), 0u);
@@ -436,7 +438,8 @@ TEST_F(Session, WithoutAnIdleTimeAPauseWaitsForTheKey) {
 }
 
 TEST_F(Session, AnIdleLinkGetsAGoodbye) {
-  s.write_config("idle = 0.02\n", kUsers);
+  // 0.005 minutes: the wait is the behaviour, so it is kept short, not removed.
+  s.write_config("idle = 0.005\n", kUsers);
   Link link(node_args(s, "N0CALL"));
   std::string out = link.read_to_end(5000);
   EXPECT_NE(out.find("No activity"), std::string::npos) << out;
@@ -448,12 +451,14 @@ TEST_F(Session, AHangUpStopsTheModuleAndWhatItStarted) {
   s.write_config("comspec = /bin/sh\n", kUsers);
   Link link(node_args(s, "G0SYS"));
   link.read_until(prompt("C:\\"));
-  link.send("DOS sleep 2; touch " + s.path("MARK") + "\r");
-  usleep(300000);
+  ASSERT_EQ(mkfifo(s.path("running").c_str(), 0600), 0);
+  // The command says it runs, then would run for long: only a stop ends it.
+  link.send("DOS echo $$ >" + s.path("running") + "; exec sleep 1000\r");
+  const std::string running = read_fifo_line(s.path("running"));
+  ASSERT_FALSE(running.empty());
   link.hang_up();
   EXPECT_EQ(link.wait_exit(1500), 0);
-  sleep(3);
-  EXPECT_FALSE(s.exists("MARK"));
+  EXPECT_TRUE(front_test::process_ends(std::stoi(running)));
 }
 
 // A peer that stops reading in the middle of a long text pins nothing: the
@@ -469,7 +474,7 @@ TEST_F(Session, APeerThatStopsReadingIsLeftAfterTheIdleTimeOrAtTheFirstSignal) {
     const char* name;
     const char* idle;
     int signal;  // 0: none, the idle time ends it
-  } cases[] = {{"idle_time", "0.02", 0}, {"SIGTERM", "60", SIGTERM}, {"SIGHUP", "60", SIGHUP}};
+  } cases[] = {{"idle_time", "0.005", 0}, {"SIGTERM", "60", SIGTERM}, {"SIGHUP", "60", SIGHUP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     s.write_config(std::string("idle = ") + c.idle + "\n", kUsers);
@@ -610,16 +615,28 @@ TEST_F(Session, ThroughSystemdSocketActivation) {
   if (access(tool, X_OK) != 0) GTEST_SKIP() << "systemd-socket-activate is not installed";
   const int port = 20000 + getpid() % 20000;
   const std::string listen = "127.0.0.1:" + std::to_string(port);
+  // The activator says on standard error when it listens: the one connect
+  // waits for that line, not for a guessed time.
+  int said[2];
+  ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
   pid_t activator = fork();
   if (activator == 0) {
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 2);
+    dup2(said[1], 2);
     execl(tool, tool, "--accept", "--inetd", "-l", listen.c_str(), STATION_HOST_EXE, ("--config=" + s.config_path()).c_str(),
           "--call=N0CALL", static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(said[1]);
+  std::string heard;
+  pollfd p{said[0], POLLIN, 0};
+  while (heard.find("Listening on") == std::string::npos && poll(&p, 1, 10000) > 0) {
+    char chunk[256];
+    ssize_t n = read(said[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    heard.append(chunk, static_cast<size_t>(n));
+  }
   int fd = -1;
-  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+  if (heard.find("Listening on") != std::string::npos) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -628,10 +645,14 @@ TEST_F(Session, ThroughSystemdSocketActivation) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       close(fd);
       fd = -1;
-      usleep(50000);
     }
   }
-  ASSERT_GE(fd, 0);
+  if (fd < 0) {
+    kill(activator, SIGTERM);
+    waitpid(activator, nullptr, 0);
+    close(said[0]);
+  }
+  ASSERT_GE(fd, 0) << heard;
   const std::string line = "CD GAMES\rB\r";
   ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   std::string out;
@@ -642,6 +663,7 @@ TEST_F(Session, ThroughSystemdSocketActivation) {
   close(fd);
   kill(activator, SIGTERM);
   waitpid(activator, nullptr, 0);
+  close(said[0]);
   EXPECT_NE(out.find(prompt("C:\\GAMES\\")), std::string::npos) << out;
   EXPECT_TRUE(out.ends_with("\rLink closed.  73\r")) << out;
   EXPECT_NE(s.log_text().find("connect N0CALL from 127.0.0.1:"), std::string::npos) << s.log_text();

@@ -67,20 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"EF", "\x03\x01", false, Kind::EF, "", 0},
         ReadCase{"ET", "\x04\x01", false, Kind::ET, "", 0},
         ReadCase{"HD", std::string("\x01\x05" "A\0" "12\0" "X", 8), false, Kind::HD, std::string("A\0" "12\0", 5), 1},
-        ReadCase{"DT_with_line_ends", std::string("\x02\x03\r\n\r\r"), false, Kind::DT, "\r\n\r", 1},
-        ReadCase{"DT_of_256", std::string("\x02\x00", 2) + k256, false, Kind::DT, k256, 0},
-        ReadCase{"DT_with_checksum", std::string("\x02\x02" "ab\xC3"), true, Kind::DT, "ab\xC3", 0},
+        ReadCase{"DTWithLineEnds", std::string("\x02\x03\r\n\r\r"), false, Kind::DT, "\r\n\r", 1},
+        ReadCase{"DTOf256", std::string("\x02\x00", 2) + k256, false, Kind::DT, k256, 0},
+        ReadCase{"DTWithChecksum", std::string("\x02\x02" "ab\xC3"), true, Kind::DT, "ab\xC3", 0},
         ReadCase{"NR", std::string("\x15\x02" "no"), false, Kind::NR, "no", 0},
         ReadCase{"RE", std::string("\x15\x05" "R\0" "10\0" "C", 8), false, Kind::RE, std::string("R\0" "10\0", 5), 1},
-        ReadCase{"CN_empty", std::string("\x18\x00", 2), false, Kind::CN, "", 0},
-        ReadCase{"unknown_pair", "\x05\x02", false, Kind::Bad, "", 0},
-        ReadCase{"not_a_frame", "AB", false, Kind::Bad, "", 0},
+        ReadCase{"CNEmpty", std::string("\x18\x00", 2), false, Kind::CN, "", 0},
+        ReadCase{"UnknownPair", "\x05\x02", false, Kind::Bad, "", 0},
+        ReadCase{"NotAFrame", "AB", false, Kind::Bad, "", 0},
         // An empty block's checksum alone: one NUL is passed over, a second
         // starts no frame.
-        ReadCase{"lone_checksum", std::string("\0\x03\x01", 3), true, Kind::EF, "", 0},
-        ReadCase{"two_lone_checksums", std::string("\0\0\x03\x01", 4), true, Kind::Bad, "", 1},
-        ReadCase{"nul_without_checksums", std::string("\0\x03\x01", 3), false, Kind::Bad, "", 1},
-        ReadCase{"cut_in_the_body", std::string("\x01\x09" "AB"), false, Kind::Closed, "", 0}),
+        ReadCase{"LoneChecksum", std::string("\0\x03\x01", 3), true, Kind::EF, "", 0},
+        ReadCase{"TwoLoneChecksums", std::string("\0\0\x03\x01", 4), true, Kind::Bad, "", 1},
+        ReadCase{"NulWithoutChecksums", std::string("\0\x03\x01", 3), false, Kind::Bad, "", 1},
+        ReadCase{"CutInTheBody", std::string("\x01\x09" "AB"), false, Kind::Closed, "", 0}),
     CaseName());
 
 // Every two-byte frame this side writes reads back as itself.

@@ -182,6 +182,7 @@ TEST_F(Yapp, DownloadPlainAndWithChecksums) {
 }
 
 TEST_F(Yapp, SiIsRepeatedUntilTheClientAnswersAndTextWaitsForTheEnd) {
+  configure("yapp_retry = 0.3\n");
   s.write_file("files/a.txt", "abc");
   auto link = connect();
   link->send("YGET A.TXT\r");
@@ -200,6 +201,7 @@ TEST_F(Yapp, SiIsRepeatedUntilTheClientAnswersAndTextWaitsForTheEnd) {
 }
 
 TEST_F(Yapp, DownloadGivesUpWhenNobodyAnswers) {
+  configure("yapp_retry = 0.1\nyapp_timeout = 0.3\n");
   s.write_file("files/a.txt", "abc");
   auto link = connect();
   link->send("YGET A.TXT\r");
@@ -331,7 +333,7 @@ TEST_F(Yapp, UploadRefusals) {
 TEST_F(Yapp, OneUploadOfANameAtATime) {
   const std::string data = patterned(600);
   for (const char* resume : {"off", "on"}) {
-    s.write_config(std::string("yapp_timeout = 3\nresume = ") + resume + "\n",
+    s.write_config(std::string("yapp_timeout = 3\ndescribe_uploads = off\nresume = ") + resume + "\n",
                    "[user N0CALL]\nareas = C:\\FILES\\\nprivileges = 0\n"
                    "[user G4ABC]\nareas = C:\\FILES\\\nprivileges = 0\n");
     auto first = connect();
@@ -423,7 +425,6 @@ TEST_F(Yapp, APartFileResumesOnlyForTheCallsignThatLeftIt) {
     g4abc.read_until(prompt("C:\\"));
     ASSERT_EQ(offer(g4abc, "YPUT .", "part.bin", data.size()).second, ACK);
     send_data(g4abc, data.substr(0, 1000), true);
-    g4abc.read_byte(300);
     g4abc.hang_up();
     EXPECT_EQ(g4abc.wait_exit(), 0);
   }
@@ -637,8 +638,9 @@ TEST_F(Yapp, ADataFrameThatStallsOverBytesLikeACancelStaysData) {
   const std::string frame = data_frame(data, true);
   link->send(frame.substr(0, 9));
   // Nothing the front sends tells that it waited out the stall: longer than
-  // yapp_retry, well within yapp_timeout.
-  EXPECT_EQ(link->read_byte(500), -1);
+  // yapp_retry, well within yapp_timeout.  Proving that nothing comes takes
+  // this one bounded wait.
+  EXPECT_EQ(link->read_byte(300), -1);
   link->send(frame.substr(9));
   finish_upload(*link);
   EXPECT_EQ(s.read_file("files/KEPT.BIN"), data);
@@ -745,6 +747,7 @@ TEST_F(Yapp, AReceiverThatStopsReadingIsLostAfterTheTimeout) {
 }
 
 TEST_F(Yapp, SilentSenderTimesOut) {
+  configure("yapp_timeout = 0.5\n");
   auto link = connect();
   ASSERT_EQ(offer(*link, "YPUT .", "slow.bin", 900).type, ACK);
   send_data(*link, patterned(250), true);
@@ -762,7 +765,6 @@ TEST_F(Yapp, ABrokenUploadIsKeptForResumeOnlyWhenResumeIsOn) {
     auto link = connect();
     ASSERT_EQ(offer(*link, "YPUT .", "part.bin", data.size()).type, ACK);
     send_data(*link, data.substr(0, 1000), true);
-    link->read_byte(300);
     link->hang_up();
     EXPECT_EQ(link->wait_exit(), 0);
   }

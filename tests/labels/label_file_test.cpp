@@ -304,7 +304,8 @@ TEST_F(LabelFile, SetLabelReplacesTheFileWholeOnlyWhileARebuildRuns) {
 }
 
 // Another writer holding the lock past the wait: the label file cannot be
-// written just now, and nothing changes.
+// written just now, and nothing changes.  The refusal comes only after
+// set_label's writer wait (kWriterWaitMs): proving it gives up takes that.
 TEST_F(LabelFile, SetLabelFailsWhileAnotherWriterHoldsTheLock) {
   write(record("D:\\A", "a", 0));
   dos::FileLock other;

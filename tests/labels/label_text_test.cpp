@@ -28,16 +28,16 @@ TEST_P(LabelFromLine, Cleans) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LabelFromLine,
     testing::Values(
-        LineCase{"trimmed", "   Space trader  ", Art::Kept, "Space trader"},
-        LineCase{"innerBlanksKeptForAPerson", "two  blanks", Art::Kept, "two  blanks"},
-        LineCase{"controlBytesLeftOutTabIsABlank", std::string("a\x01\x07" "b\tc\x7f\0d", 9), Art::Kept, "ab cd"},
-        LineCase{"terminalSequenceGoesWhole", "\x1b[1;33mYellow\x1b[0m text", Art::Kept, "Yellow text"},
-        LineCase{"cutAt39ThenTrimmed", "123456789 123456789 123456789 12345678 X", Art::Kept,
+        LineCase{"Trimmed", "   Space trader  ", Art::Kept, "Space trader"},
+        LineCase{"InnerBlanksKeptForAPerson", "two  blanks", Art::Kept, "two  blanks"},
+        LineCase{"ControlBytesLeftOutTabIsABlank", std::string("a\x01\x07" "b\tc\x7f\0d", 9), Art::Kept, "ab cd"},
+        LineCase{"TerminalSequenceGoesWhole", "\x1b[1;33mYellow\x1b[0m text", Art::Kept, "Yellow text"},
+        LineCase{"CutAt39ThenTrimmed", "123456789 123456789 123456789 12345678 X", Art::Kept,
                  "123456789 123456789 123456789 12345678"},
-        LineCase{"artBecomesSingleBlanks", "\xdb\xdb\xb2 SPACE \xcd\xcd  TRADER \xb0\xfe", Art::Dropped, "SPACE TRADER"},
-        LineCase{"artKeptWhenAPersonTypedIt", "\xc9\xcd OK", Art::Kept, "\xc9\xcd OK"},
-        LineCase{"lettersOfTheUpperHalfStay", "Caf\x82 cr\x88me \xdb", Art::Dropped, "Caf\x82 cr\x88me"},
-        LineCase{"nothingLeft", "\xdb\xdb \x01  ", Art::Dropped, ""}),
+        LineCase{"ArtBecomesSingleBlanks", "\xdb\xdb\xb2 SPACE \xcd\xcd  TRADER \xb0\xfe", Art::Dropped, "SPACE TRADER"},
+        LineCase{"ArtKeptWhenAPersonTypedIt", "\xc9\xcd OK", Art::Kept, "\xc9\xcd OK"},
+        LineCase{"LettersOfTheUpperHalfStay", "Caf\x82 cr\x88me \xdb", Art::Dropped, "Caf\x82 cr\x88me"},
+        LineCase{"NothingLeft", "\xdb\xdb \x01  ", Art::Dropped, ""}),
     CaseName());
 
 TEST(LabelFromText, TakesTheFirstLineThatGivesALabel) {

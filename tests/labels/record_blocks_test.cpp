@@ -1,6 +1,8 @@
 #include "labels/record_blocks.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,13 +75,21 @@ TEST_F(RecordBlocksTest, EveryWholeRecordOnceWhateverTheBlockSize) {
 TEST_F(RecordBlocksTest, ARecordCutBetweenTwoReadsIsJoined) {
   ASSERT_EQ(mkfifo(labels::kLabelFileName, 0600), 0);
   const std::string bytes = records(6) + std::string(30, 'x');
+  // Each piece goes in only once the reader took the last one, so every
+  // read returns one piece at most, whatever the machine's speed.
   std::thread writer([&] {
-    std::ofstream out(dir_ / labels::kLabelFileName, std::ios::binary);
+    const int out = ::open((dir_ / labels::kLabelFileName).c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) return;
     for (size_t at = 0; at < bytes.size(); at += 77) {
-      out.write(bytes.data() + at, static_cast<std::streamsize>(std::min<size_t>(77, bytes.size() - at)));
-      out.flush();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const size_t piece = std::min<size_t>(77, bytes.size() - at);
+      if (::write(out, bytes.data() + at, piece) != static_cast<ssize_t>(piece)) break;
+      for (int waiting = 0; waiting < 10000000; ++waiting) {
+        int unread = 0;
+        if (ioctl(out, FIONREAD, &unread) != 0 || unread == 0) break;
+        std::this_thread::yield();
+      }
     }
+    ::close(out);
   });
   labels::RecordBlocks blocks;
   bool opened = blocks.open(labels::kLabelFileName);

@@ -1,6 +1,6 @@
 // LABEL's replacement of the label file, byte for byte: the new file is what
-// one update per path after the other leaves, whether the host copies the
-// unchanged bytes itself or they come through the program.
+// one update per path after the other leaves.  That both ways of copying the
+// unchanged bytes give the same file is output_file_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +10,6 @@
 #include "labels/in_place.h"
 #include "labels/label_file.h"
 #include "platform/dos_files.h"
-#include "platform/output_file.h"
 #include "tests/support/label_bytes.h"
 #include "tests/support/label_directory.h"
 
@@ -59,18 +58,8 @@ std::vector<std::string> many_paths() {
   return paths;
 }
 
-enum class Copy { ByTheHost, ThroughTheProgram };
-
-class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterface<Copy> {
+class SetLabels : public LabelDirectoryTest {
  protected:
-  void SetUp() override {
-    LabelDirectoryTest::SetUp();
-    dos::OutputFile::use_block_copy_only(GetParam() == Copy::ThroughTheProgram);
-  }
-  void TearDown() override {
-    dos::OutputFile::use_block_copy_only(false);
-    LabelDirectoryTest::TearDown();
-  }
   std::string contents() const {
     std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
     std::ostringstream s;
@@ -79,7 +68,7 @@ class SetLabels : public LabelDirectoryTest, public ::testing::WithParamInterfac
   }
 };
 
-TEST_P(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
+TEST_F(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
   const std::string big = numbered(2 * kBlockRecords + 10);
   const size_t last = 2 * kBlockRecords + 9;
   struct Case {
@@ -121,7 +110,7 @@ TEST_P(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {
 
 // A path that no record can hold fails where it stands: the ones before it
 // are set as they would have been, none after it, and the caller is told.
-TEST_P(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
+TEST_F(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
   const std::string before = numbered(kBlockRecords + 3) + std::string(20, 'x');
   write(before);
   const std::vector<std::string> paths = {path_at(kBlockRecords + 1), "D:\\R\\NEW.ZIP",
@@ -139,10 +128,5 @@ TEST_P(SetLabels, APathThatFailsInTheMiddleKeepsThoseBeforeIt) {
   EXPECT_TRUE(stored.empty());
   EXPECT_EQ(contents(), before);
 }
-
-INSTANTIATE_TEST_SUITE_P(Copies, SetLabels, ::testing::Values(Copy::ByTheHost, Copy::ThroughTheProgram),
-                         [](const auto& p) {
-                           return std::string(p.param == Copy::ByTheHost ? "ByTheHost" : "ThroughTheProgram");
-                         });
 
 }  // namespace
