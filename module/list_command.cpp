@@ -1,5 +1,5 @@
 // LIST: one directory of the file area with sizes, dates and labels.
-#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,12 +24,13 @@ namespace {
 // "  <DIR>" for its size), then its label, up to 40 bytes, when it has
 // one: put together here and written once, since formatting it through
 // printf twice was a long listing's largest cost after the status calls.
+// One buffer serves every line of a listing.
 void print_entry(const dos::DirEntry& entry, const char* label = nullptr) {
   const dos::LocalTime written = dos::local_time_of({entry.date, entry.time});
   const unsigned parts[3] = {static_cast<unsigned>(written.day), static_cast<unsigned>(written.month),
                              static_cast<unsigned>(written.year % 100)};
-  std::string line;
-  line.reserve(64 + entry.name.size());
+  static std::string line;
+  line.clear();
   line += '\n';
   line += entry.name;
   if (entry.name.size() < 14) line.append(14 - entry.name.size(), ' ');
@@ -39,9 +40,15 @@ void print_entry(const dos::DirEntry& entry, const char* label = nullptr) {
   } else {
     // Sizes in full: a file of 2 GiB or more is no negative number.
     char digits[24];
-    int length = std::snprintf(digits, sizeof digits, "%" PRIu64, entry.size);
-    if (length < 7) line.append(static_cast<size_t>(7 - length), ' ');
-    line.append(digits, static_cast<size_t>(length));
+    char* first = digits + sizeof digits;
+    uint64_t size = entry.size;
+    do {
+      *--first = static_cast<char>('0' + size % 10);
+      size /= 10;
+    } while (size != 0);
+    const size_t length = static_cast<size_t>(digits + sizeof digits - first);
+    if (length < 7) line.append(7 - length, ' ');
+    line.append(first, length);
   }
   for (int i = 0; i < 3; ++i) {
     line += i == 0 ? ' ' : '/';

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,10 +23,27 @@ namespace dos {
 
 namespace {
 
-void fill_entry(DirEntry& entry, std::string_view name, uint8_t attributes, const struct stat& st) {
+// The date and time words of the last modification time converted: files
+// copied or unpacked together share their second, and a local-time
+// conversion costs a listing more than the rest of its entry's making.
+struct LastStamp {
+  bool known = false;
+  time_t seconds = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+
+void fill_entry(DirEntry& entry, std::string_view name, uint8_t attributes, const struct stat& st,
+                LastStamp& last) {
   entry.name = ascii::upper_case(name);
   entry.attributes = attributes;
-  dos_date_and_time_words(st.st_mtime, entry.date, entry.time);
+  if (!last.known || last.seconds != st.st_mtime) {
+    dos_date_and_time_words(st.st_mtime, last.date, last.time);
+    last.seconds = st.st_mtime;
+    last.known = true;
+  }
+  entry.date = last.date;
+  entry.time = last.time;
   entry.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
@@ -72,19 +90,27 @@ bool find_one_name(const std::string& directory, std::string_view name, uint8_t 
   uint8_t attributes = attributes_of(st, found);
   if (!search_admits(attributes, search)) return false;
   entries.emplace_back();
-  fill_entry(entries.back(), found, attributes, st);
+  LastStamp none;
+  fill_entry(entries.back(), found, attributes, st, none);
   entries.back().link = link;
   return true;
 }
 
 // One entry per group of case twins starting at i: the one a lookup of the
 // upper-cased name reaches, so a listing shows what opening gets.  Gives the
-// index past the group.
-size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen) {
+// index past the group; each name is measured once.
+size_t pick_case_twin(const Listing& listing, size_t i, std::string_view& chosen, size_t& chosen_index) {
   chosen = listing.name(i);
+  chosen_index = i;
   size_t j = i + 1;
-  for (; j < listing.order.size() && ascii::compare_ignoring_case(listing.name(j), chosen) == 0; ++j)
-    if (ascii::in_upper_case(listing.name(j)) && !ascii::in_upper_case(chosen)) chosen = listing.name(j);
+  for (; j < listing.order.size(); ++j) {
+    const std::string_view twin = listing.name(j);
+    if (ascii::compare_ignoring_case(twin, chosen) != 0) break;
+    if (ascii::in_upper_case(twin) && !ascii::in_upper_case(chosen)) {
+      chosen = twin;
+      chosen_index = j;
+    }
+  }
   return j;
 }
 
@@ -117,6 +143,7 @@ struct DirSearch::Stream {
   SearchDetail detail = SearchDetail::Full;
   size_t next = 0;  // the listing's next name to look at
   bool searchable_known = false;
+  LastStamp last_stamp;
   ~Stream() {
     if (fd >= 0) close(fd);
   }
@@ -133,16 +160,13 @@ Step next_match(DirSearch::Stream& s, DirEntry& entry) {
   const Listing& listing = *s.listing;
   struct stat st;
   while (s.next < listing.order.size()) {
-    const size_t at = s.next;
     std::string_view chosen;
-    s.next = pick_case_twin(listing, s.next, chosen);
+    size_t chosen_index;
+    s.next = pick_case_twin(listing, s.next, chosen, chosen_index);
     if (unspellable_name(chosen)) continue;
     // A DOS root directory has no "." and "..".
     if (s.at_root && (chosen == "." || chosen == "..")) continue;
     if (!wildcard_match(s.name_pattern, chosen)) continue;
-    // The twin chosen carries its own kind.
-    size_t chosen_index = at;
-    while (listing.name(chosen_index).data() != chosen.data()) ++chosen_index;
     // A kind the listing tells is never a link, so no status call is needed.
     uint8_t by_kind = s.detail == SearchDetail::Names ? attributes_by_kind(listing.kind(chosen_index), chosen) : 0;
     if (by_kind != 0) {
@@ -158,18 +182,18 @@ Step next_match(DirSearch::Stream& s, DirEntry& entry) {
       return Step::Entry;
     }
     // The entry itself first: one call for all but a link, which is then
-    // followed to what it leads to.
-    const std::string name(chosen);
-    int status = fstatat(s.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+    // followed to what it leads to.  The listing's names end in a zero.
+    const char* name = chosen.data();
+    int status = fstatat(s.fd, name, &st, AT_SYMLINK_NOFOLLOW);
     const bool link = status == 0 && S_ISLNK(st.st_mode);
-    if (link) status = fstatat(s.fd, name.c_str(), &st, 0);
+    if (link) status = fstatat(s.fd, name, &st, 0);
     if (status != 0) {
       if (errno == EACCES && listable_only(listing)) return Step::Unreadable;
       continue;
     }
     uint8_t attributes = attributes_of(st, chosen);
     if (!search_admits(attributes, s.search)) continue;
-    fill_entry(entry, chosen, attributes, st);
+    fill_entry(entry, chosen, attributes, st, s.last_stamp);
     entry.link = link;
     return Step::Entry;
   }

@@ -55,6 +55,56 @@ uint64_t leading_bytes(const char* name, bool& ended) {
   return __builtin_bswap64(bytes);
 }
 
+// A name's leading bytes (above), read from a copy when the name lies
+// within eight bytes of the end of the names.
+uint64_t leading_bytes_at(const std::string& names, uint32_t at, bool& ended) {
+  if (at + 8 <= names.size()) return leading_bytes(names.data() + at, ended);
+  char padded[8] = {};
+  std::memcpy(padded, names.data() + at, names.size() - at);
+  return leading_bytes(padded, ended);
+}
+
+// Names in listing order.  Runs of up to kRun names are sorted with each
+// name's leading bytes made once, not at every comparison (the sort was a
+// 10,000-name listing's largest cost of its own), then merged; the runs
+// bound the keys' memory in a folder of 100,000 names.
+void sort_listing(Listing& listing) {
+  constexpr size_t kRun = 16384;
+  struct Keyed {
+    uint64_t key;
+    uint32_t offset;
+    bool ended;
+  };
+  const char* base = listing.names.data();
+  auto keyed_order = [base](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    // Equal leading bytes that hold one name's end hold both names' ends.
+    if (a.ended) return std::strcmp(base + a.offset, base + b.offset) < 0;
+    return listing_order(base + a.offset, base + b.offset);
+  };
+  std::vector<uint32_t>& order = listing.order;
+  std::vector<Keyed> keyed(std::min(order.size(), kRun));
+  for (size_t start = 0; start < order.size(); start += kRun) {
+    const size_t count = std::min(kRun, order.size() - start);
+    for (size_t i = 0; i < count; ++i) {
+      keyed[i].offset = order[start + i];
+      keyed[i].key = leading_bytes_at(listing.names, keyed[i].offset, keyed[i].ended);
+    }
+    std::sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(count), keyed_order);
+    for (size_t i = 0; i < count; ++i) order[start + i] = keyed[i].offset;
+  }
+  auto offset_order = [&](uint32_t a, uint32_t b) {
+    Keyed x{0, a, false}, y{0, b, false};
+    x.key = leading_bytes_at(listing.names, a, x.ended);
+    y.key = leading_bytes_at(listing.names, b, y.ended);
+    return keyed_order(x, y);
+  };
+  auto at = [&order](size_t i) { return order.begin() + static_cast<std::ptrdiff_t>(std::min(i, order.size())); };
+  for (size_t width = kRun; width < order.size(); width *= 2)
+    for (size_t start = 0; start + width < order.size(); start += 2 * width)
+      std::inplace_merge(at(start), at(start + width), at(start + 2 * width), offset_order);
+}
+
 // Symbolic links are followed by the status call, so they count as unknown,
 // as do pipes, sockets and devices, which are rare.
 EntryKind kind_of(const struct dirent& entry) {
@@ -114,20 +164,7 @@ std::shared_ptr<const Listing> read_listing(const std::string& directory) {
     errno = EIO;
     return nullptr;
   }
-  const char* base = listing->names.data();
-  const size_t size = listing->names.size();
-  std::sort(listing->order.begin(), listing->order.end(), [base, size](uint32_t a, uint32_t b) {
-    // Eight bytes readable at both names (a name's zero and kind byte are
-    // followed by the next name's): the leading bytes decide, or tell that
-    // both names ended alike.
-    if (a + 8 <= size && b + 8 <= size) {
-      bool a_ended, b_ended;
-      const uint64_t x = leading_bytes(base + a, a_ended), y = leading_bytes(base + b, b_ended);
-      if (x != y) return x < y;
-      if (a_ended) return std::strcmp(base + a, base + b) < 0;
-    }
-    return listing_order(base + a, base + b);
-  });
+  sort_listing(*listing);
   return listing;
 }
 

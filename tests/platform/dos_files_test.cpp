@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -200,6 +201,29 @@ TEST_F(DosFiles, SearchOrderNamesAndUnspellableNames) {
   EXPECT_EQ(names("C:\\S\\", 0), (std::vector<std::string>{}));  // no name to search
 }
 
+// A folder of more names than the listing sorts at once comes out in one
+// order all the same: names alike in their first eight bytes, shorter and
+// longer, and case twins, spread over the whole folder.
+TEST_F(DosFiles, SearchOrderOfALargeFolder) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    // Written in no order; ten names alike in their first eight bytes,
+    // one of them ending there, and every hundredth with a twin in lower
+    // case, which the search shows once, in upper case.
+    const int j = i * 7919 % 20000;
+    char name[16];
+    if (j % 10 == 3)
+      std::snprintf(name, sizeof name, "%07dX", j / 10);
+    else
+      std::snprintf(name, sizeof name, "%07dX.%d", j / 10, j % 10);
+    write(std::string("c/L/") + name);
+    if (j % 100 == 0) write(std::string("c/L/") + std::string(name).replace(7, 1, "x"));
+    expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names("C:\\L\\*.*", 0), expected);
+}
+
 // The entries of a listing are made one at a time as the search goes on: a
 // name that vanished meanwhile is passed over rather than shown stale, and
 // a search begun anew forgets the one before.
@@ -380,6 +404,33 @@ TEST_F(DosFiles, SearchGivesTheModificationTime) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->date, (25 << 9) | (7 << 5) | 7);
   EXPECT_EQ(e->time, (12 << 11) | (1 << 5) | 5);
+  EXPECT_EQ(search.find_next(), nullptr);
+
+  // A listing's entries each get their own time, the same second again
+  // after another between.
+  struct Case {
+    const char* name;
+    time_t seconds;
+    uint16_t date, time;
+  } cases[] = {
+      {"A", 1120737671, (25 << 9) | (7 << 5) | 7, (12 << 11) | (1 << 5) | 5},
+      {"B", 1120737671, (25 << 9) | (7 << 5) | 7, (12 << 11) | (1 << 5) | 5},
+      {"C", 1120737671 - 86400 + 2, (25 << 9) | (7 << 5) | 6, (12 << 11) | (1 << 5) | 6},
+      {"D", 1120737671, (25 << 9) | (7 << 5) | 7, (12 << 11) | (1 << 5) | 5},
+  };
+  for (const Case& c : cases) {
+    write(std::string("c/T/") + c.name);
+    struct timeval at[2] = {{c.seconds, 0}, {c.seconds, 0}};
+    ASSERT_EQ(utimes(path(std::string("c/T/") + c.name).c_str(), at), 0);
+  }
+  ASSERT_TRUE(search.find_first("C:\\T\\*.*", 0));
+  for (const Case& c : cases) {
+    e = search.find_next();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->name, c.name);
+    EXPECT_EQ(e->date, c.date) << c.name;
+    EXPECT_EQ(e->time, c.time) << c.name;
+  }
   EXPECT_EQ(search.find_next(), nullptr);
   unsetenv("TZ");
   tzset();
