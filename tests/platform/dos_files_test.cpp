@@ -203,9 +203,14 @@ TEST_F(DosFiles, SearchOrderNamesAndUnspellableNames) {
 
 // A folder of more names than the listing sorts at once comes out in one
 // order all the same: names alike in their first eight bytes, shorter and
-// longer, and case twins, spread over the whole folder.
+// longer, and case twins, spread over the whole folder.  Its statuses are
+// read on several threads, each entry's its own name's; links are followed
+// and one leading nowhere is passed over, as are names that vanish while
+// the search goes on.
 TEST_F(DosFiles, SearchOrderOfALargeFolder) {
-  std::vector<std::string> expected;
+  setenv("TZ", "UTC", 1);
+  tzset();
+  std::vector<std::string> expected{"LINKED"};
   for (int i = 0; i < 20000; ++i) {
     // Written in no order; ten names alike in their first eight bytes,
     // one of them ending there, and every hundredth with a twin in lower
@@ -216,12 +221,52 @@ TEST_F(DosFiles, SearchOrderOfALargeFolder) {
       std::snprintf(name, sizeof name, "%07dX", j / 10);
     else
       std::snprintf(name, sizeof name, "%07dX.%d", j / 10, j % 10);
-    write(std::string("c/L/") + name);
+    const std::string file = path(std::string("c/L/") + name);
+    write(std::string("c/L/") + name, std::string(j % 13, 'x'));
+    if (j % 9 == 0) fs::permissions(file, fs::perms::owner_write, fs::perm_options::remove);
+    struct timeval at[2] = {{1120737671 + j * 977L, 0}, {1120737671 + j * 977L, 0}};
+    ASSERT_EQ(utimes(file.c_str(), at), 0);
     if (j % 100 == 0) write(std::string("c/L/") + std::string(name).replace(7, 1, "x"));
     expected.push_back(name);
   }
+  fs::create_symlink("0000001X.2", path("c/L/LINKED"));
+  fs::create_symlink("nowhere", path("c/L/DANGLING"));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names("C:\\L\\*.*", 0), expected);
+
+  dos::DirSearch search;
+  ASSERT_TRUE(search.find_first("C:\\L\\*.*", 0));
+  size_t seen = 0;
+  while (const dos::DirEntry* e = search.find_next()) {
+    ASSERT_LT(seen, expected.size());
+    const std::string& name = expected[seen++];
+    ASSERT_EQ(e->name, name);
+    struct stat st;
+    ASSERT_EQ(stat(path("c/L/" + name).c_str(), &st), 0);
+    uint16_t date, time;
+    dos::dos_date_and_time_words(st.st_mtime, date, time);
+    EXPECT_EQ(e->attributes, (st.st_mode & S_IWUSR) ? 0x20 : 0x21) << name;
+    EXPECT_EQ(e->size, static_cast<uint64_t>(st.st_size)) << name;
+    EXPECT_EQ(e->date, date) << name;
+    EXPECT_EQ(e->time, time) << name;
+    EXPECT_EQ(e->link, name == "LINKED") << name;
+  }
+  EXPECT_EQ(seen, expected.size());
+
+  // Names far past the search's first entries removed once it has begun.
+  ASSERT_TRUE(search.find_first("C:\\L\\*.*", 0));
+  std::vector<std::string> left(expected.begin(), expected.begin() + 12000);
+  for (size_t i = 12000; i < expected.size(); ++i) {
+    if (i % 3 == 0)
+      fs::remove(path("c/L/" + expected[i]));
+    else
+      left.push_back(expected[i]);
+  }
+  std::vector<std::string> listed;
+  while (const dos::DirEntry* e = search.find_next()) listed.push_back(e->name);
+  EXPECT_EQ(listed, left);
+  unsetenv("TZ");
+  tzset();
 }
 
 // The entries of a listing are made one at a time as the search goes on: a
