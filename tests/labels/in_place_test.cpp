@@ -54,14 +54,27 @@ void stop_here(labels::InPlaceStep step) {
   std::_Exit(0);
 }
 
+// Runs a writer in a child that the hook stops at `step` (tearing the
+// record first when asked), as a crash there would: true when it stopped
+// there rather than running to its end.
+template <typename Write>
+bool writer_stops_at(labels::InPlaceStep step, bool tear, Write write) {
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    g_stop_at = step;
+    g_tear = tear;
+    labels::set_in_place_step_hook(stop_here);
+    write();
+    std::_Exit(3);  // the hook never stopped it
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class InPlace : public LabelDirectoryTest {
  protected:
-  std::string contents() const {
-    std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string contents() const { return read_bytes(); }
   // Every record through the readers' own scan; fails the test on an error.
   std::string scanned() {
     labels::RecordBlocks blocks;
@@ -97,19 +110,10 @@ TEST_F(InPlace, AWriterStoppedAtAnyStepLeavesWholeRecordsThatTheNextRunReads) {
     SCOPED_TRACE(c.name);
     write(before);
     fs::remove(dir_ / labels::kLockFileName);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      g_stop_at = c.step;
-      g_tear = c.tear;
-      labels::set_in_place_step_hook(stop_here);
+    ASSERT_TRUE(writer_stops_at(c.step, c.tear, [] {
       labels::LabelRecord stored;
       labels::set_label(labels::kLabelFileName, path_at(kTarget).c_str(), "new", stored);
-      std::_Exit(3);  // the hook never stopped it
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer did not stop at the step";
+    })) << "the writer did not stop at the step";
 
     // The next run: a reader, which mends what the writer left torn.
     const std::string seen = scanned();
@@ -162,19 +166,10 @@ TEST_F(InPlace, OnlyAWholeJournalOfThisFileIsReplayed) {
     SCOPED_TRACE(c.name);
     write(before);
     fs::remove(dir_ / labels::kLockFileName);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      g_stop_at = labels::InPlaceStep::JournalOnDisk;
-      g_tear = false;
-      labels::set_in_place_step_hook(stop_here);
+    ASSERT_TRUE(writer_stops_at(labels::InPlaceStep::JournalOnDisk, false, [] {
       std::vector<labels::LabelRecord> stored;
       labels::set_labels(labels::kLabelFileName, {path_at(kTarget), "D:\\R\\NEW.ZIP"}, "new", stored);
-      std::_Exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
     write(c.file_after);
     if (c.damage_journal) {
       std::fstream lock(dir_ / labels::kLockFileName, std::ios::in | std::ios::out | std::ios::binary);

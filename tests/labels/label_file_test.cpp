@@ -25,12 +25,7 @@ using labels::LabelRecord;
 // directory, as brimlo does.
 class LabelFile : public LabelDirectoryTest {
  protected:
-  std::string contents() const {
-    std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string contents() const { return read_bytes(); }
   FILE* open() {
     FILE* file = labels::open_for_reading(labels::kLabelFileName);
     EXPECT_NE(file, nullptr);

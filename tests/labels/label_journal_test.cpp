@@ -15,12 +15,7 @@ namespace {
 
 class LabelJournal : public LabelDirectoryTest {
  protected:
-  std::string journal_bytes() const {
-    std::ifstream in(dir_ / labels::kJournalFileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string journal_bytes() const { return read_bytes(labels::kJournalFileName); }
 };
 
 labels::LabelRecord record_of(const std::string& bytes) {

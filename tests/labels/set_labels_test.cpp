@@ -60,12 +60,7 @@ std::vector<std::string> many_paths() {
 
 class SetLabels : public LabelDirectoryTest {
  protected:
-  std::string contents() const {
-    std::ifstream in(dir_ / labels::kLabelFileName, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string contents() const { return read_bytes(); }
 };
 
 TEST_F(SetLabels, TheFileIsWhatOneUpdatePerPathLeaves) {

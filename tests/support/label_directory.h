@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "labels/label_file.h"
@@ -30,6 +31,13 @@ class LabelDirectoryTest : public ::testing::Test {
   void write(const std::string& bytes) {
     std::ofstream out(dir_ / labels::kLabelFileName, std::ios::binary | std::ios::trunc);
     out << bytes;
+  }
+  // The bytes of a file in the directory; empty when it does not exist.
+  std::string read_bytes(const char* name = labels::kLabelFileName) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
 
   std::filesystem::path previous_, dir_;
