@@ -12,6 +12,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/file_lock.h"
+#include "platform/posix/positional_write.h"
 
 namespace dos {
 
@@ -115,16 +116,7 @@ long FileLock::read_at(uint64_t offset, void* buffer, size_t size) {
 
 bool FileLock::write_at(uint64_t offset, const void* buffer, size_t size) {
   if (handle_ == kNoHandle || offset < kFirstStateByte) return false;
-  const char* bytes = static_cast<const char*>(buffer);
-  while (size > 0) {
-    ssize_t n = pwrite(static_cast<int>(handle_), bytes, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
+  return write_all_at(static_cast<int>(handle_), buffer, size, offset);
 }
 
 bool FileLock::flush_to_disk() {

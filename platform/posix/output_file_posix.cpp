@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/posix/path_lookup.h"
+#include "platform/posix/positional_write.h"
 
 namespace dos {
 
@@ -32,18 +33,6 @@ void start_writeback(int fd, uint64_t from, uint64_t length) {
 #else
   (void)fd, (void)from, (void)length;
 #endif
-}
-
-bool write_all_at(int fd, const unsigned char* bytes, size_t size, uint64_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return true;
 }
 
 // The copy through an aligned buffer, from byte `done` on.
