@@ -39,6 +39,12 @@ bool write_all_at(HANDLE handle, const unsigned char* bytes, size_t size, uint64
   return true;
 }
 
+// A directory and, as DOS does, a read-only file are not written.
+bool may_write(DWORD attributes) {
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
 }  // namespace
 
 bool OutputFile::create(const char* dos_path) {
@@ -46,10 +52,7 @@ bool OutputFile::create(const char* dos_path) {
   std::string host;
   if (!host_path(dos_path, host)) return false;
   DWORD attributes = GetFileAttributesA(host.c_str());
-  // A directory and, as DOS does, a read-only file are not written.
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-    return false;
+  if (!may_write(attributes)) return false;
   HANDLE handle = CreateFileA(host.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -64,9 +67,7 @@ bool OutputFile::open_for_update(const char* dos_path, bool& created) {
   std::string host;
   if (!host_path(dos_path, host)) return false;
   DWORD attributes = GetFileAttributesA(host.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-    return false;
+  if (!may_write(attributes)) return false;
   // Readers keep their handles meanwhile, and one may be replacing it.
   HANDLE handle = CreateFileA(host.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
